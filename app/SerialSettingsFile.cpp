@@ -1,0 +1,40 @@
+#include "SerialSettingsFile.h"
+
+#include "os/File.h"
+
+void BringSerialSettingsIntoRange(SerialSettings& s) {
+  if (s.ComIndex > MaxComIndex) s.ComIndex = 0;
+  if (s.BaudIndex > MaxBaudIndex) s.BaudIndex = 5;
+  if (s.DataBitIndex > MaxDataBitIndex) s.DataBitIndex = 1;
+  if (s.ParityIndex > MaxParityIndex) s.ParityIndex = 0;
+  if (s.StopBitIndex > MaxStopBitIndex) s.StopBitIndex = 0;
+  if (s.HardHsIndex > MaxHardHsIndex) s.HardHsIndex = 2;  // the port runs RTS/CTS for these
+  if (s.SoftHsIndex > MaxSoftHsIndex) s.SoftHsIndex = 0;
+}
+
+void LoadSerialSettingsFile(const std::string& workFolder, SerialSettings& settings) {
+  os::File file = os::File::Open(os::JoinPath(workFolder, SerialSettingsFileName),
+                                 {os::File::Access::Read, os::File::Disposition::OpenExisting,
+                                  /*exclusive=*/true, /*writeThrough=*/false});
+  if (!file.IsOpen()) {
+    settings = DefaultSerialSettings;
+  } else {
+    // The bytes that arrive replace the first fields; the rest keep their values.
+    unsigned char bytes[sizeof(SerialSettings)];
+    std::int64_t got = file.Read(bytes, sizeof bytes);
+    unsigned char* fields = reinterpret_cast<unsigned char*>(&settings);
+    for (std::int64_t i = 0; i < got; ++i) fields[i] = bytes[i];
+    file.Close();
+  }
+  BringSerialSettingsIntoRange(settings);
+}
+
+bool SaveSerialSettingsFile(const std::string& workFolder, const SerialSettings& settings) {
+  os::File file = os::File::Open(os::JoinPath(workFolder, SerialSettingsFileName),
+                                 {os::File::Access::ReadWrite, os::File::Disposition::CreateAlways,
+                                  /*exclusive=*/true, /*writeThrough=*/true});
+  if (!file.IsOpen()) return false;
+  file.Write(&settings, sizeof settings);
+  file.Close();
+  return true;
+}

@@ -1,0 +1,16 @@
+// "Varnolt.dat": the seven SerialSettings bytes in the working folder.
+#pragma once
+
+#include <string>
+
+#include "ports/SerialSettings.h"
+
+inline constexpr const char* SerialSettingsFileName = "Varnolt.dat";
+
+// Fills `settings` from the file: the defaults when it cannot be opened; a
+// short file replaces only the first fields; every field ends within range.
+void LoadSerialSettingsFile(const std::string& workFolder, SerialSettings& settings);
+// Rewrites the file with exactly seven bytes; false when it cannot be created.
+bool SaveSerialSettingsFile(const std::string& workFolder, const SerialSettings& settings);
+// Replaces each out-of-range field by the value the port functions use for it.
+void BringSerialSettingsIntoRange(SerialSettings& settings);
