@@ -4,7 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "app/SerialSettingsFile.h"
+#include "app/core/SerialSettingsFile.h"
 #include "support/TempFolder.h"
 
 Q_DECLARE_METATYPE(SerialSettings)
