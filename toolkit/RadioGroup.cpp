@@ -1,0 +1,70 @@
+#include "RadioGroup.h"
+
+#include <QGridLayout>
+#include <QRadioButton>
+
+RadioGroup::RadioGroup(QWidget* parent) : QGroupBox(parent) {
+  group_.setExclusive(true);
+  connect(&group_, &QButtonGroup::idToggled, this, &RadioGroup::onButtonToggled);
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(6, 2, 6, 2);
+  grid->setSpacing(0);
+}
+
+void RadioGroup::setItems(const QStringList& items) {
+  items_ = items;
+  if (itemIndex_ >= items_.size()) itemIndex_ = -1;
+  rebuild();
+}
+
+void RadioGroup::setColumns(int columns) {
+  columns_ = columns < 1 ? 1 : columns;
+  rebuild();
+}
+
+QRadioButton* RadioGroup::button(int index) const {
+  return index >= 0 && index < buttons_.size() ? buttons_[index] : nullptr;
+}
+
+void RadioGroup::rebuild() {
+  updating_ = true;
+  for (QRadioButton* b : buttons_) {
+    group_.removeButton(b);
+    delete b;
+  }
+  buttons_.clear();
+  auto* grid = static_cast<QGridLayout*>(layout());
+  const int n = static_cast<int>(items_.size());
+  // Items fill the first column top to bottom, then the next.
+  const int rows = (n + columns_ - 1) / columns_;
+  for (int i = 0; i < n; ++i) {
+    auto* b = new QRadioButton(items_[i], this);
+    b->setObjectName(objectName() + QStringLiteral("_item%1").arg(i));
+    group_.addButton(b, i);
+    grid->addWidget(b, rows ? i % rows : 0, rows ? i / rows : 0);
+    buttons_.append(b);
+  }
+  if (itemIndex_ >= 0 && itemIndex_ < n) buttons_[itemIndex_]->setChecked(true);
+  updating_ = false;
+}
+
+void RadioGroup::setItemIndex(int index) {
+  if (index < -1 || index >= items_.size()) index = -1;
+  if (index == itemIndex_) return;
+  updating_ = true;
+  if (index == -1) {
+    group_.setExclusive(false);
+    if (QRadioButton* b = button(itemIndex_)) b->setChecked(false);
+    group_.setExclusive(true);
+  } else {
+    buttons_[index]->setChecked(true);
+  }
+  updating_ = false;
+  itemIndex_ = index;
+  emit Click();
+}
+
+void RadioGroup::onButtonToggled(int id, bool checked) {
+  if (updating_ || !checked) return;
+  setItemIndex(id);
+}
