@@ -1,0 +1,150 @@
+// TFormMain: the main window. Its layout is Main.ui; its behaviour is spread
+// over the Main*.cpp files, one per concern (life cycle, port state, receive
+// poll, sending, buffers, saved buffers, receive log, serial link, USB ID,
+// transmit files, font and About). Everything here runs on the window thread.
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "os/File.h"
+#include "ports/SerialPort.h"
+#include "ports/SerialSettings.h"
+#include "ports/UsbDeviceList.h"
+#include "ports/UsbThread.h"
+#include "toolkit/ClientSocket.h"
+#include "toolkit/Dialogs.h"
+#include "ui_Main.h"
+
+class TFormMain;
+
+// The program's one main window, its USB device list and its USB reader.
+extern TFormMain* FormMain;
+extern CDeviceList UsbDevices;
+extern UsbThread* UsbReader;
+
+// The Send group's item index.
+enum PortKindIndex { PortParallel = 0, PortRs232 = 1, PortUsb = 2, PortTcp = 3 };
+
+inline constexpr std::uint32_t ReceiveLogLimit = 15728640;
+inline constexpr std::int32_t ReceiveShowLimit = 32768;
+inline constexpr int TcpReceiveBufferSize = 32768;
+inline constexpr int TransmitBufferCount = 12;
+inline constexpr int HexRowCount = 3;
+inline constexpr const char* ReceiveLogFileName = "Receive.tmp";
+
+class TFormMain : public QMainWindow, public Ui::TFormMain {
+  Q_OBJECT
+
+ public:
+  explicit TFormMain(QWidget* owner = nullptr);
+  ~TFormMain() override;
+
+  // Serial settings file.
+  void LoadComSetting(SerialSettings& setting);
+  bool SaveComSetting(SerialSettings& setting);
+
+  // Port state.
+  void SetComState(bool open);
+  void ShowComSetting(const SerialSettings& setting);
+  void ShowModemStatus();
+  void RefreshUsbList();
+  bool OpenUsbPort();
+  void CloseUsbPort();
+
+  // Life cycle.
+  void GetWorkFolder();
+  void FormClose(QObject* sender);
+  void FormCloseQuery(QObject* sender, bool& canClose);
+  void FormActivate(QObject* sender);
+  void LoadSaveData();
+
+  // Receive poll.
+  void Timer1Timer(QObject* sender);
+  void ShowReceived(std::uint32_t count, const std::uint8_t* bytes);
+
+  // Sending.
+  void TransmitData(std::int32_t count, const std::uint8_t* bytes);
+  void TransmitParallel(std::int32_t count, const std::uint8_t* bytes);
+  void TransmitRs232(std::int32_t count, const std::uint8_t* bytes);
+  void TransmitUsb(std::int32_t count, const std::uint8_t* bytes);
+  void TransmitTcp(std::int32_t count, const std::uint8_t* bytes);
+  int ParseHexData(std::string text, std::uint8_t* buffer);
+  std::uint8_t HexToByte(const char* twoChars);
+
+  // Event handlers, connected in the constructor.
+  void ButtonSendDataClick(QObject* sender);
+  void ButtonSendFileClick(QObject* sender);
+  void ButtonSendHexDataClick(QObject* sender);
+  void ButtonCancelClick(QObject* sender);
+  void RadioGroupSelectClick(QObject* sender);
+  void RadioGroupHexDataClick(QObject* sender);
+  void ClearTransmissive1Click(QObject* sender);
+  void ButtonClearClick(QObject* sender);
+  void ButtonSaveClick(QObject* sender);
+  void SaveReceivedFile1Click(QObject* sender);
+  void RadioGroupRs232SwitchClick(QObject* sender);
+  void ButtonRS232Click(QObject* sender);
+  void Rs232Setup1Click(QObject* sender);
+  void ButtonGetUSBClick(QObject* sender);
+  void Button1Click(QObject* sender);
+  void OpenFile1Click(QObject* sender);
+  void SaveTransmitedFile1Click(QObject* sender);
+  void FontSetup1Click(QObject* sender);
+  void About1Click(QObject* sender);
+  void Exit1Click(QObject* sender);
+
+  // Fields, in their order; all start zero.
+  SerialSettings ComSetting{};
+  std::string WorkFolder;
+  std::string ReceiveLogPath;
+  bool UsbOpen = false;
+  bool ComOpen = false;
+  ComPortHandle ComHandle = nullptr;
+  os::File ReceiveLogHandle;  // not open: the invalid handle
+  std::int32_t ReceivedBytes = 0;
+  std::int32_t ReceivedLines = 0;
+  std::int32_t CurrentBuffer = 0;
+  bool CancelTransmit = false;
+  bool Busy = false;
+  std::array<std::string, TransmitBufferCount> TransmitBuffers;
+  std::int32_t CurrentHexRow = 0;
+  std::array<std::string, HexRowCount> HexRows;
+  std::array<std::uint8_t, TcpReceiveBufferSize> TcpReceiveBuffer{};
+  std::int32_t TcpReceiveCount = 0;
+
+  // Components that the layout does not hold.
+  QTimer* Timer1 = nullptr;
+  FontChoice FontDialog1;
+  ClientSocket ClientSocket1;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void ConnectHandlers();
+  void ApplyLayoutSettings();
+  void OpenTransferFrame();
+  void CloseTransferFrame();
+  void SetProgressText(std::int64_t sent, std::int64_t total);
+  void LogAndShow(const std::uint8_t* bytes, std::uint32_t count);
+  bool CancelCheck();
+  void ReceiveTcpStep();
+  void ReceiveUsbStep();
+  void ReceiveSerialStep();
+  void RunSerialSetupCommand(bool showClosedAtOnce);
+  void ApplyFontToViews();
+  int SelectedUsbIndex() const;
+  bool WaitForRoomInTcpBuffer();
+
+  QString lastSaveName_;          // the save dialog offers the name chosen last
+
+  bool tickRunning_ = false;     // one tick at a time
+  bool closed_ = false;          // the close handler has run
+  bool activatedOnce_ = false;   // the first activation has loaded the saved state
+};

@@ -1,0 +1,23 @@
+// "&Font Setup" gives a chosen font to the three text views for the rest of
+// the run; "&About" shows the About window.
+#include "Main.h"
+#include "About.h"
+
+void TFormMain::ApplyFontToViews() {
+  for (QWidget* view : {static_cast<QWidget*>(RichEditTText), static_cast<QWidget*>(RichEditRNum),
+                        static_cast<QWidget*>(RichEditRText)}) {
+    view->setFont(FontDialog1.font);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Text, FontDialog1.color);
+    view->setPalette(palette);
+  }
+}
+
+void TFormMain::FontSetup1Click(QObject*) {
+  if (std::optional<FontChoice> chosen = Dialogs().ChooseFont(FontDialog1)) {
+    FontDialog1 = *chosen;
+    ApplyFontToViews();
+  }
+}
+
+void TFormMain::About1Click(QObject*) { RunAboutWindow(); }

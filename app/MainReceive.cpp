@@ -1,0 +1,94 @@
+// The receive poll: every 20 ms the TCP buffer, the USB reader's ring and the
+// serial port's input are logged, counted and shown, in that order.
+#include <vector>
+
+#include "Main.h"
+#include "app/core/ReceiveFormat.h"
+#include "toolkit/ProcessMessages.h"
+
+void TFormMain::Timer1Timer(QObject*) {
+  // A handler that restarts the timer inside a display step must not start a
+  // second tick: the running tick restarts the timer when it ends.
+  if (tickRunning_) return;
+  Timer1->stop();
+  if (!activatedOnce_) {  // the saved state and the old log come first
+    Timer1->start();
+    return;
+  }
+  tickRunning_ = true;
+  ReceiveTcpStep();
+  ReceiveUsbStep();
+  ReceiveSerialStep();
+  tickRunning_ = false;
+  if (!closed_) Timer1->start();
+}
+
+void TFormMain::LogAndShow(const std::uint8_t* bytes, std::uint32_t count) {
+  // Log writes are not judged: a failed write passes and the counts go on.
+  if (ReceiveLogHandle.IsOpen()) ReceiveLogHandle.Write(bytes, count);
+  ReceivedBytes += static_cast<std::int32_t>(count);
+  if (CheckBoxMore->isChecked() || ReceivedBytes <= ReceiveShowLimit) ShowReceived(count, bytes);
+  EditRLength->SetText(QByteArray::number(ReceivedBytes));
+  EditRLine->SetText(QByteArray::number(ReceivedLines));
+}
+
+void TFormMain::ReceiveTcpStep() {
+  if (!CheckBoxEthernet->isChecked() || TcpReceiveCount == 0) return;
+  // Only the bytes waiting now are taken; a send run from the display step
+  // appends behind them, and those stay for the next tick.
+  const std::int32_t taken = TcpReceiveCount;
+  std::vector<std::uint8_t> block(TcpReceiveBuffer.begin(), TcpReceiveBuffer.begin() + taken);
+  LogAndShow(block.data(), static_cast<std::uint32_t>(taken));
+  const std::int32_t added = TcpReceiveCount - taken;
+  std::copy(TcpReceiveBuffer.begin() + taken, TcpReceiveBuffer.begin() + taken + added, TcpReceiveBuffer.begin());
+  TcpReceiveCount = added;
+}
+
+static std::uint32_t LogSize(const os::File& log) {
+  if (!log.IsOpen()) return 0;  // no log: the limit never holds input back
+  return static_cast<std::uint32_t>(log.Size().value_or(0));
+}
+
+void TFormMain::ReceiveUsbStep() {
+  if (!UsbOpen) return;
+  const int n = UsbReader->BytesAvailable();
+  if (n == 0) return;
+  if (static_cast<std::uint64_t>(n) + LogSize(ReceiveLogHandle) >= ReceiveLogLimit) return;
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(n) + 1);
+  const int moved = UsbReader->ReadBytes(block.data(), n);
+  if (CheckBoxUsbEnable->isChecked()) LogAndShow(block.data(), static_cast<std::uint32_t>(moved));
+}
+
+void TFormMain::ReceiveSerialStep() {
+  if (!ComOpen) return;
+  ShowModemStatus();
+  std::uint32_t waiting = 0;
+  if (!SerialBytesWaiting(ComHandle, waiting) || waiting == 0) return;
+  if (static_cast<std::uint64_t>(waiting) + LogSize(ReceiveLogHandle) >= ReceiveLogLimit) {
+    SetComState(false);
+    CloseSerialPort(ComHandle);
+    return;
+  }
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(waiting) + 1);
+  // Only the bytes the read delivered count; a failed read delivers none.
+  const std::int32_t got = ReadSerial(ComHandle, block.data(), static_cast<std::int32_t>(waiting));
+  if (got > 0 && CheckBoxRs232Enable->isChecked()) LogAndShow(block.data(), static_cast<std::uint32_t>(got));
+}
+
+void TFormMain::ShowReceived(std::uint32_t count, const std::uint8_t* bytes) {
+  std::string hex;
+  std::string text;
+  std::int64_t lineFeeds = 0;
+  FormatReceived(bytes, count, hex, text, lineFeeds, [] { ProcessMessages(); });
+  ReceivedLines += static_cast<std::int32_t>(lineFeeds);
+  RichEditRNum->BeginUpdate();
+  RichEditRNum->Append(hex.data(), static_cast<qsizetype>(hex.size()));
+  RichEditRNum->ScrollToBottom();
+  RichEditRNum->EndUpdate();
+  RichEditRText->BeginUpdate();
+  RichEditRText->Append(text.data(), static_cast<qsizetype>(text.size()));
+  RichEditRText->ScrollToBottom();
+  RichEditRText->EndUpdate();
+  EditRLength->SetText(QByteArray::number(ReceivedBytes));
+  EditRLine->SetText(QByteArray::number(ReceivedLines));
+}

@@ -1,0 +1,31 @@
+// The RS-232 send path: one byte per write, each retried until the port takes
+// it or the transfer is cancelled, with the window's messages run in between.
+#include "Main.h"
+#include "toolkit/ProcessMessages.h"
+
+void TFormMain::TransmitRs232(std::int32_t count, const std::uint8_t* bytes) {
+  if (!ComOpen) {
+    ShowMessage(" RS232 port not open");
+    return;
+  }
+  OpenTransferFrame();
+  std::int32_t remaining = count;
+  std::int32_t sent = 0;
+  const std::uint8_t* next = bytes;
+  while (remaining > 0) {
+    // The port may be closed or reopened by handlers run in between: read
+    // ComOpen and ComHandle afresh at every attempt.
+    auto attempt = [&] { return ComOpen && WriteSerial(ComHandle, next, 1); };
+    while (!attempt()) {
+      ProcessMessages();
+      if (CancelTransmit) break;
+    }
+    --remaining;
+    ++next;
+    ++sent;
+    SetProgressText(sent, count);
+    if (CancelCheck()) break;
+  }
+  CloseTransferFrame();
+  StatusBar1->SetPanelText(0, "Transmit data finished");
+}
