@@ -78,8 +78,8 @@ SerialDevice::~SerialDevice() {
   ::close(fd_);  // also releases the flock
 }
 
-bool SerialDevice::Purge(Error* error) {
-  if (::tcflush(fd_, TCIOFLUSH) != 0) return Fail(error, LastError());
+bool SerialDevice::DiscardInput(Error* error) {
+  if (::tcflush(fd_, TCIFLUSH) != 0) return Fail(error, LastError());
   return true;
 }
 

@@ -36,8 +36,12 @@ class SerialDevice {
 
   int Descriptor() const { return fd_; }
 
-  // Drops whatever waits in the input and output queues.
-  bool Purge(Error* error = nullptr);
+  // Drops whatever waits in the input queue, so nothing received before this
+  // point is ever read. The output queue is left alone: at an open it can only
+  // hold an earlier session's bytes, which a real port has already sent on
+  // closing, and flushing a pseudo-terminal's output drops bytes already
+  // handed to its far side.
+  bool DiscardInput(Error* error = nullptr);
 
   // Applies the line settings as a whole: on failure the port keeps the line
   // settings it had and writes keep their previous handshake.

@@ -21,8 +21,9 @@ bool OpenSerialPort(ComPortHandle& handle, const SerialSettings& settings) {
   if (!device) return false;
   // Driver queue sizes and the event mask have no counterpart on Linux: the
   // tty queues are the kernel's own and nothing waits on port events.
-  // Nothing received before the open is ever read.
-  device->Purge();
+  // The purge: nothing received before the open is ever read. (Pending
+  // output is not dropped; see DiscardInput.)
+  device->DiscardInput();
   // The open succeeds even when the driver refuses the line settings.
   ApplySerialSettings(device.get(), settings);
   // Whatever the handshake; failures (a pseudo-terminal has no modem lines)
