@@ -24,6 +24,9 @@ inline constexpr std::uint32_t MS_RLSD_ON = 0x0080;
 
 // "COM" + (index + 1): "COM1" ... "COM24".
 std::string SerialPortName(std::uint8_t comIndex);
+// The device that port name opens: the device-name folder's entry of that
+// name when there is one, otherwise /dev/ttyS<comIndex>.
+std::string SerialDevicePath(std::uint8_t comIndex);
 
 // Opens the port of settings.ComIndex exclusively, purges it, applies the
 // line settings, raises DTR and RTS and sets reads to return at once. Only on

@@ -12,21 +12,25 @@ void BringSerialSettingsIntoRange(SerialSettings& s) {
   if (s.SoftHsIndex > MaxSoftHsIndex) s.SoftHsIndex = 0;
 }
 
+void DecodeSerialSettings(const std::uint8_t* data, std::size_t size, SerialSettings& settings) {
+  unsigned char* fields = reinterpret_cast<unsigned char*>(&settings);
+  for (std::size_t i = 0; i < size && i < sizeof(SerialSettings); ++i) fields[i] = data[i];
+  BringSerialSettingsIntoRange(settings);
+}
+
 void LoadSerialSettingsFile(const std::string& workFolder, SerialSettings& settings) {
   os::File file = os::File::Open(os::JoinPath(workFolder, SerialSettingsFileName),
                                  {os::File::Access::Read, os::File::Disposition::OpenExisting,
                                   /*exclusive=*/true, /*writeThrough=*/false});
   if (!file.IsOpen()) {
     settings = DefaultSerialSettings;
-  } else {
-    // The bytes that arrive replace the first fields; the rest keep their values.
-    unsigned char bytes[sizeof(SerialSettings)];
-    std::int64_t got = file.Read(bytes, sizeof bytes);
-    unsigned char* fields = reinterpret_cast<unsigned char*>(&settings);
-    for (std::int64_t i = 0; i < got; ++i) fields[i] = bytes[i];
-    file.Close();
+    return;
   }
-  BringSerialSettingsIntoRange(settings);
+  // The bytes that arrive replace the first fields; the rest keep their values.
+  std::uint8_t bytes[sizeof(SerialSettings)];
+  const std::int64_t got = file.Read(bytes, sizeof bytes);
+  file.Close();
+  DecodeSerialSettings(bytes, got > 0 ? static_cast<std::size_t>(got) : 0, settings);
 }
 
 bool SaveSerialSettingsFile(const std::string& workFolder, const SerialSettings& settings) {

@@ -1,0 +1,79 @@
+// One open serial port (a tty device) over a non-blocking descriptor.
+//
+// Opening takes the port exclusively (TIOCEXCL, and an exclusive flock,
+// which also holds against root, whom TIOCEXCL lets through) and puts it
+// into raw mode; see MakeRaw in TermiosLine.h. Writes wait for room within a
+// time-out and, under the applied handshake, for CTS and DSR, which are read
+// through ModemLines.h so tests can stand in for the lines.
+//
+// One thread at a time uses an object; it holds no locks.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ModemLines.h"
+#include "OsError.h"
+#include "SerialLineSettings.h"
+#include "Termios2Speed.h"
+
+namespace os {
+
+class SerialDevice {
+ public:
+  // Opens the tty at `path` (a symlink is followed). Fails, with nothing left
+  // open, when the path is missing, another opener holds the port, or the
+  // path is not a tty.
+  static std::unique_ptr<SerialDevice> Open(const std::string& path, Error* error = nullptr);
+
+  ~SerialDevice();  // closes; DTR and RTS stay as they are
+  SerialDevice(const SerialDevice&) = delete;
+  SerialDevice& operator=(const SerialDevice&) = delete;
+
+  int Descriptor() const { return fd_; }
+
+  // Drops whatever waits in the input queue, so nothing received before this
+  // point is ever read. The output queue is left alone: at an open it can only
+  // hold an earlier session's bytes, which a real port has already sent on
+  // closing, and flushing a pseudo-terminal's output drops bytes already
+  // handed to its far side.
+  bool DiscardInput(Error* error = nullptr);
+
+  // Applies the line settings as a whole: on failure the port keeps the line
+  // settings it had and writes keep their previous handshake.
+  bool ApplyLineSettings(const SerialLineSettings& line, Error* error = nullptr);
+  std::optional<LineSpeeds> Speeds() const { return ReadLineSpeeds(fd_); }
+
+  enum class OutputLine { Dtr, Rts };
+  bool SetOutputLine(OutputLine line, bool raise, Error* error = nullptr);
+  // nullopt when the port cannot report its modem lines.
+  std::optional<ModemLines> ReadModemLines() const;
+
+  // Writes all n bytes within `timeout`, or fails: TimedOut when flow control
+  // (XOFF, CTS, DSR) or a full queue held the bytes back until then, Closed
+  // when the far side has gone. Some of the bytes may have gone out on
+  // failure.
+  bool Write(const void* data, std::size_t n, std::chrono::milliseconds timeout,
+             Error* error = nullptr);
+
+  // Bytes waiting in the input queue.
+  std::optional<std::uint32_t> BytesWaiting(Error* error = nullptr) const;
+  // Reads up to n waiting bytes without waiting: the count read, 0 when
+  // nothing waits, -1 on error (Closed when the far side has gone).
+  std::int64_t Read(void* buffer, std::size_t n, Error* error = nullptr);
+
+ private:
+  explicit SerialDevice(int fd) : fd_(fd) {}
+  bool OutputHeldByModemLines() const;
+
+  int fd_ = -1;
+  bool exclusive_ = false;  // TIOCEXCL is ours to clear on closing
+  bool waitForCts_ = false;
+  bool waitForDsr_ = false;
+};
+
+}  // namespace os

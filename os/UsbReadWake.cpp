@@ -1,0 +1,38 @@
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "UsbBackend.h"
+
+namespace os {
+
+UsbReadWake::UsbReadWake() : eventFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+UsbReadWake::~UsbReadWake() {
+  if (eventFd_ >= 0) close(eventFd_);
+}
+
+void UsbReadWake::Signal() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    signalled_ = true;
+  }
+  changed.notify_all();
+  const std::uint64_t one = 1;
+  if (eventFd_ >= 0) (void)!write(eventFd_, &one, sizeof one);
+}
+
+void UsbReadWake::Reset() {
+  std::lock_guard<std::mutex> lock(mutex);
+  signalled_ = false;
+  std::uint64_t count = 0;
+  if (eventFd_ >= 0) (void)!read(eventFd_, &count, sizeof count);
+}
+
+bool UsbReadWake::Signalled() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return signalled_;
+}
+
+}  // namespace os

@@ -1,0 +1,287 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "ports/UsbThread.h"
+#include "usb/SocketDevice.h"
+
+namespace {
+
+// Collects exactly `count` bytes from the reader, or fewer after `timeoutMs`.
+QByteArray Take(UsbThread& reader, int count, int timeoutMs = 5000) {
+  QByteArray out;
+  QDeadlineTimer deadline(timeoutMs);
+  QByteArray chunk(8192, '\0');
+  while (out.size() < count && !deadline.hasExpired()) {
+    const int n = reader.ReadBytes(chunk.data(), std::min<int>(chunk.size(), count - out.size()));
+    if (n > 0)
+      out.append(chunk.constData(), n);
+    else
+      QThread::msleep(1);
+  }
+  return out;
+}
+
+bool WaitForAvailable(UsbThread& reader, int count, int timeoutMs = 5000) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (reader.BytesAvailable() < count && !deadline.hasExpired()) QThread::msleep(1);
+  return reader.BytesAvailable() >= count;
+}
+
+QByteArray Pattern(int size, int seed = 0) {
+  QByteArray bytes(size, '\0');
+  for (int i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + seed + i / 251) & 0xFF);
+  return bytes;
+}
+
+void StartReading(UsbThread& reader, os::UsbDevice* device) {
+  reader.SetDeviceHandle(device);
+  reader.SetPriority(ThreadPriority::Lowest);
+  reader.Resume();
+}
+
+void StopReading(UsbThread& reader) {
+  reader.Suspend();
+  reader.SetDeviceHandle(nullptr);
+}
+
+}  // namespace
+
+class TestUsbThread : public QObject {
+  Q_OBJECT
+ private slots:
+  void newThreadHoldsNothingAndEndsAtOnce();
+  void bytesComeOutInArrivalOrder();
+  void readBytesMovesAtMostN();
+  void fullRingHoldsBackAndLosesNothing();
+  void writeBlock_data();
+  void writeBlock();
+  void writeWithoutDeviceFails();
+  void writeTheDeviceNeverTakesTimesOutWhileReadsGoOn();
+  void suspendWakesPendingReadAndNewDeviceIsRead();
+  void suspendAndResumeTwiceChangeNothing();
+  void failingDeviceKeepsThreadResponsive();
+};
+
+void TestUsbThread::newThreadHoldsNothingAndEndsAtOnce() {
+  auto reader = std::make_unique<UsbThread>(true);
+  QCOMPARE(reader->BytesAvailable(), 0);
+  QVERIFY(reader->IsSuspended());
+  QCOMPARE(reader->DeviceHandle(), nullptr);
+  char dst[4] = {'a', 'b', 'c', 'd'};
+  QCOMPARE(reader->ReadBytes(dst, 4), 0);
+  QCOMPARE(QByteArray(dst, 4), QByteArray("abcd"));  // untouched
+  QElapsedTimer timer;
+  timer.start();
+  reader.reset();  // never resumed: ends without reading
+  QVERIFY2(timer.elapsed() < 1000, "destroying a thread that never ran took too long");
+}
+
+void TestUsbThread::bytesComeOutInArrivalOrder() {
+  SocketDevice device;
+  QVERIFY(device.device);
+  UsbThread reader(true);
+  StartReading(reader, device.device);
+  const QByteArray first = Pattern(10, 1), second = Pattern(100, 2), third = Pattern(300, 3);
+  for (const QByteArray& part : {first, second, third}) {
+    QVERIFY(device.send(part));
+    QThread::msleep(5);  // separate reads
+  }
+  QCOMPARE(Take(reader, 410), first + second + third);
+  QCOMPARE(reader.BytesAvailable(), 0);
+  StopReading(reader);
+}
+
+void TestUsbThread::readBytesMovesAtMostN() {
+  SocketDevice device;
+  UsbThread reader(true);
+  StartReading(reader, device.device);
+  const QByteArray sent = Pattern(100);
+  QVERIFY(device.send(sent));
+  QVERIFY(WaitForAvailable(reader, 100));
+  QByteArray dst(64, 'x');
+  QCOMPARE(reader.ReadBytes(dst.data(), 30), 30);
+  QCOMPARE(dst.left(30), sent.left(30));
+  QCOMPARE(dst.mid(30), QByteArray(34, 'x'));  // nothing beyond the bytes moved
+  QCOMPARE(reader.BytesAvailable(), 70);
+  QByteArray rest(200, '\0');
+  QCOMPARE(reader.ReadBytes(rest.data(), 200), 70);
+  QCOMPARE(rest.left(70), sent.mid(30));
+  QCOMPARE(reader.ReadBytes(rest.data(), 0), 0);
+  StopReading(reader);
+}
+
+// The device streams more than the ring holds while nobody takes: the thread
+// holds back, then the slow poller gets every byte in order, across the wrap
+// from the last position to the first.
+void TestUsbThread::fullRingHoldsBackAndLosesNothing() {
+  SocketDevice device;
+  UsbThread reader(true);
+  StartReading(reader, device.device);
+  const int total = static_cast<int>(UsbRingSize) + 300000;
+  const QByteArray stream = Pattern(total, 5);
+  std::thread sender([&] { device.send(stream); });
+
+  QVERIFY(WaitForAvailable(reader, static_cast<int>(UsbRingSize) - UsbBlockSize + 1, 20000));
+  QThread::msleep(50);  // the thread now holds back; the ring must not grow past its size
+  QVERIFY(reader.BytesAvailable() <= static_cast<int>(UsbRingSize));
+
+  QByteArray received;
+  QByteArray chunk(4096, '\0');
+  QDeadlineTimer deadline(30000);
+  while (received.size() < total && !deadline.hasExpired()) {
+    const int n = reader.ReadBytes(chunk.data(), chunk.size());
+    QVERIFY(reader.BytesAvailable() <= static_cast<int>(UsbRingSize));
+    if (n > 0) received.append(chunk.constData(), n);
+    else QThread::msleep(1);
+  }
+  sender.join();
+  QCOMPARE(received.size(), total);
+  QVERIFY(received == stream);
+  StopReading(reader);
+}
+
+void TestUsbThread::writeBlock_data() {
+  QTest::addColumn<int>("size");
+  QTest::addColumn<int>("expected");
+  QTest::newRow("a whole block") << 64 << 64;
+  QTest::newRow("a short block") << 10 << 10;
+  QTest::newRow("an empty block") << 0 << 0;
+}
+
+void TestUsbThread::writeBlock() {
+  QFETCH(int, size);
+  QFETCH(int, expected);
+  SocketDevice device;
+  UsbThread reader(true);
+  StartReading(reader, device.device);
+  const QByteArray block = Pattern(size, 9);
+  QCOMPARE(reader.WriteBlock(block.constData(), size), expected);
+  QThread::msleep(10);
+  QCOMPARE(device.receive(), block);
+  StopReading(reader);
+}
+
+void TestUsbThread::writeWithoutDeviceFails() {
+  UsbThread reader(true);
+  const char block[4] = {1, 2, 3, 4};
+  QCOMPARE(reader.WriteBlock(block, 4), 0);
+}
+
+void TestUsbThread::writeTheDeviceNeverTakesTimesOutWhileReadsGoOn() {
+  int fds[2];
+  QCOMPARE(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  // Fill the host's side until it takes nothing more.
+  const int small = 4096;
+  setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(fds[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  const QByteArray filler(1024, 'f');
+  while (write(fds[0], filler.constData(), filler.size()) > 0) {
+  }
+  os::UsbDevice* device = os::AdoptUsbDescriptor(fds[0]);
+  QVERIFY(device);
+  UsbThread reader(true);
+  StartReading(reader, device);
+
+  // While the window thread waits in the write, the device answers.
+  std::atomic<bool> writing{true}, readDuringWrite{false};
+  std::thread answer([&] {
+    QThread::msleep(300);
+    const QByteArray reply = Pattern(50, 4);
+    if (write(fds[1], reply.constData(), reply.size()) != reply.size()) return;
+    QDeadlineTimer deadline(4000);
+    while (reader.BytesAvailable() < 50 && !deadline.hasExpired()) QThread::msleep(1);
+    readDuringWrite = reader.BytesAvailable() == 50 && writing.load();
+  });
+  QElapsedTimer timer;
+  timer.start();
+  const QByteArray block = Pattern(64);
+  QCOMPARE(reader.WriteBlock(block.constData(), 64), 0);
+  writing = false;
+  const qint64 waited = timer.elapsed();
+  answer.join();
+  QVERIFY2(waited >= UsbWriteTimeoutMs - 100, qPrintable(QString::number(waited)));
+  QVERIFY(readDuringWrite.load());
+  QCOMPARE(Take(reader, 50), Pattern(50, 4));
+
+  // The reader still reads after the failed write.
+  QVERIFY(write(fds[1], "more", 4) == 4);
+  QCOMPARE(Take(reader, 4), QByteArray("more"));
+  StopReading(reader);
+  os::CloseUsbDevice(device);
+  close(fds[1]);
+}
+
+void TestUsbThread::suspendWakesPendingReadAndNewDeviceIsRead() {
+  auto oldDevice = std::make_unique<SocketDevice>();
+  SocketDevice newDevice;
+  UsbThread reader(true);
+  StartReading(reader, oldDevice->device);
+  QVERIFY(oldDevice->send("first"));
+  QVERIFY(WaitForAvailable(reader, 5));
+  QThread::msleep(20);  // the thread is now waiting in its next read
+
+  reader.Suspend();
+  QVERIFY(reader.IsSuspended());
+  // Bytes that reach the old device now are never read: its read was woken.
+  QVERIFY(oldDevice->send("stale"));
+  QThread::msleep(20);
+  QCOMPARE(reader.BytesAvailable(), 5);
+  oldDevice->closeHandle();
+  reader.SetDeviceHandle(newDevice.device);
+  QCOMPARE(reader.DeviceHandle(), newDevice.device);
+  reader.SetPriority(ThreadPriority::Lowest);
+  reader.Resume();
+  QVERIFY(newDevice.send("new"));
+  QCOMPARE(Take(reader, 8), QByteArray("firstnew"));
+  QThread::msleep(20);
+  QCOMPARE(reader.BytesAvailable(), 0);
+  StopReading(reader);
+}
+
+void TestUsbThread::suspendAndResumeTwiceChangeNothing() {
+  SocketDevice device;
+  UsbThread reader(true);
+  reader.Suspend();  // already suspended
+  StartReading(reader, device.device);
+  reader.Resume();  // already running
+  QVERIFY(!reader.IsSuspended());
+  QVERIFY(device.send("abc"));
+  QCOMPARE(Take(reader, 3), QByteArray("abc"));
+  reader.Suspend();
+  reader.Suspend();
+  QVERIFY(reader.IsSuspended());
+  QVERIFY(device.send("def"));
+  QThread::msleep(20);
+  QCOMPARE(reader.BytesAvailable(), 0);  // suspended: nothing taken
+  reader.Resume();
+  QCOMPARE(Take(reader, 3), QByteArray("def"));
+  StopReading(reader);
+}
+
+void TestUsbThread::failingDeviceKeepsThreadResponsive() {
+  SocketDevice device;
+  UsbThread reader(true);
+  StartReading(reader, device.device);
+  close(device.far);  // the device goes away: every read fails at once
+  device.far = -1;
+  QThread::msleep(50);
+  QElapsedTimer timer;
+  timer.start();
+  reader.Suspend();
+  QVERIFY(timer.elapsed() < 1000);
+  QCOMPARE(reader.BytesAvailable(), 0);
+  reader.SetDeviceHandle(nullptr);
+  reader.Resume();  // running without a device: nothing to read, still responsive
+  QThread::msleep(20);
+  reader.Suspend();
+}
+
+QTEST_GUILESS_MAIN(TestUsbThread)
+#include "test_usb_thread.moc"
