@@ -18,9 +18,9 @@ class TFormAbout : public QDialog {
   ~TFormAbout() override;
 
   // The layout's components, under their names in the layout.
-  QLabel* Image1;
-  QLabel* Label1;
-  QLabel* Label2;
+  QLabel* Image1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
 
  private:
   std::unique_ptr<Ui::TFormAbout> ui_;

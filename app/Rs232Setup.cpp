@@ -4,7 +4,7 @@
 #include <QKeySequence>
 #include <array>
 #include <cstdint>
-#include <utility>
+#include <memory>
 
 #include "app/WindowFonts.h"
 #include "toolkit/RadioGroup.h"
@@ -16,8 +16,8 @@ namespace {
 // Each group and the field of SerialSettings whose value is its item index.
 using FieldPointer = std::uint8_t SerialSettings::*;
 constexpr std::array<FieldPointer, 7> FieldsInGroupOrder{
-    &SerialSettings::ComIndex,     &SerialSettings::BaudIndex,   &SerialSettings::DataBitIndex,
-    &SerialSettings::ParityIndex,  &SerialSettings::StopBitIndex, &SerialSettings::HardHsIndex,
+    &SerialSettings::ComIndex,    &SerialSettings::BaudIndex,    &SerialSettings::DataBitIndex,
+    &SerialSettings::ParityIndex, &SerialSettings::StopBitIndex, &SerialSettings::HardHsIndex,
     &SerialSettings::SoftHsIndex};
 }  // namespace
 

@@ -33,18 +33,15 @@ class TFormRs232Setup : public QDialog {
   void GetSetting();
 
   // The layout's components, under their names in the layout.
-  RadioGroup* RadioGroupRSCom;
-  RadioGroup* RadioGroupRsBaudRate;
-  RadioGroup* RadioGroupRsDataBit;
-  RadioGroup* RadioGroupRsParity;
-  RadioGroup* RadioGroupRsStopBit;
-  RadioGroup* RadioGroupRsHardHs;
-  RadioGroup* RadioGroupRsSoftHs;
-  QPushButton* ButtonSet;
-  QPushButton* ButtonCancel;
-
-  // The record being edited; not owned.
-  SerialSettings* Setting = nullptr;
+  RadioGroup* RadioGroupRSCom = nullptr;
+  RadioGroup* RadioGroupRsBaudRate = nullptr;
+  RadioGroup* RadioGroupRsDataBit = nullptr;
+  RadioGroup* RadioGroupRsParity = nullptr;
+  RadioGroup* RadioGroupRsStopBit = nullptr;
+  RadioGroup* RadioGroupRsHardHs = nullptr;
+  RadioGroup* RadioGroupRsSoftHs = nullptr;
+  QPushButton* ButtonSet = nullptr;
+  QPushButton* ButtonCancel = nullptr;
 
  public slots:
   void ButtonSetClick();
@@ -57,6 +54,9 @@ class TFormRs232Setup : public QDialog {
  private:
   // The seven groups in the order of the record's fields.
   std::array<RadioGroup*, 7> GroupsInFieldOrder() const;
+
+  // The record being edited; not owned.
+  SerialSettings* Setting = nullptr;
 
   std::unique_ptr<Ui::TFormRs232Setup> ui_;
 };
