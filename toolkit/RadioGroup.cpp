@@ -7,8 +7,10 @@ RadioGroup::RadioGroup(QWidget* parent) : QGroupBox(parent) {
   group_.setExclusive(true);
   connect(&group_, &QButtonGroup::idToggled, this, &RadioGroup::onButtonToggled);
   auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(6, 2, 6, 2);
-  grid->setSpacing(0);
+  // Tight margins: the window's groups are sized in pixels for a compact look.
+  grid->setContentsMargins(4, 0, 0, 0);
+  grid->setHorizontalSpacing(2);
+  grid->setVerticalSpacing(0);
 }
 
 void RadioGroup::setItems(const QStringList& items) {
@@ -39,6 +41,7 @@ void RadioGroup::rebuild() {
   const int rows = (n + columns_ - 1) / columns_;
   for (int i = 0; i < n; ++i) {
     auto* b = new QRadioButton(items_[i], this);
+    b->setStyleSheet(QStringLiteral("QRadioButton { spacing: 3px; }"));
     b->setObjectName(objectName() + QStringLiteral("_item%1").arg(i));
     group_.addButton(b, i);
     grid->addWidget(b, rows ? i % rows : 0, rows ? i / rows : 0);
