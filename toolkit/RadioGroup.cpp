@@ -41,7 +41,6 @@ void RadioGroup::rebuild() {
   const int rows = (n + columns_ - 1) / columns_;
   for (int i = 0; i < n; ++i) {
     auto* b = new QRadioButton(items_[i], this);
-    b->setStyleSheet(QStringLiteral("QRadioButton { spacing: 3px; }"));
     b->setObjectName(objectName() + QStringLiteral("_item%1").arg(i));
     group_.addButton(b, i);
     grid->addWidget(b, rows ? i % rows : 0, rows ? i / rows : 0);
