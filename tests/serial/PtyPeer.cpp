@@ -101,7 +101,10 @@ int OpenAsUnprivilegedUser(const std::string& path) {
     ::_exit(OpenAndClose(path) & 0xFF);
   }
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+  pid_t waited;
+  do {
+    waited = ::waitpid(child, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (waited != child || !WIFEXITED(status)) return 255;
+  return WEXITSTATUS(status);
 }
