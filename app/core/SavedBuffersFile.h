@@ -46,7 +46,9 @@ int ClampStoredHexRowIndex(std::int32_t stored);
 int ClampStoredSendIndex(std::int32_t stored);
 
 // Loads `workFolder`/"Save.dat" (opened read-only, exclusive, never created).
-// False when it cannot be opened or read into memory; `out` is then unchanged.
+// False when it cannot be opened or read into memory; `out` is then unchanged,
+// so a caller that passes its current texts with the indices at 0 gets what a
+// missing file means: texts as they were, first buffer, first row, Parallel.
 bool LoadSavedBuffersFile(const std::string& workFolder, SavedBuffers& out);
 
 // Replaces `workFolder`/"Save.dat" safely: a new file is written beside it,

@@ -1,6 +1,8 @@
 #include <QtTest>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -85,6 +87,7 @@ class TestSavedBuffersFile : public QObject {
   void saveReplacesWholeFileAndLeavesNoTemporary();
   void saveFailsWhereNoFileCanBeCreated();
   void lockedFileIsLeftUntouched();
+  void fullDiskKeepsTheOldFile();
 };
 
 void TestSavedBuffersFile::freshDefaultIs532Bytes() {
@@ -257,6 +260,27 @@ void TestSavedBuffersFile::lockedFileIsLeftUntouched() {
   // Once released, the save goes through.
   QVERIFY(SaveSavedBuffersFile(folder.path(), Sample()));
   QVERIFY(folder.read("Save.dat").startsWith(Word(83)));
+}
+
+void TestSavedBuffersFile::fullDiskKeepsTheOldFile() {
+  // A file size limit makes writes past 4096 bytes fail (EFBIG), as a full
+  // disk would: the half-written new file must not replace the old one.
+  TempFolder folder;
+  folder.write("Save.dat", "old content");
+  SavedBuffers big;
+  big.transmitBuffers[0] = std::string(10000, 'b');
+  rlimit saved{};
+  QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool ok = SaveSavedBuffersFile(folder.path(), big);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+  QVERIFY(!ok);
+  QCOMPARE(folder.read("Save.dat"), QByteArray("old content"));
+  QCOMPARE(QDir(folder.qpath()).entryList(QDir::Files), QStringList({"Save.dat"}));
 }
 
 QTEST_GUILESS_MAIN(TestSavedBuffersFile)

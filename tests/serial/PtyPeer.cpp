@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -77,4 +79,32 @@ int OpenDescriptorCount() {
     ::closedir(dir);
   }
   return count;
+}
+
+namespace {
+int OpenAndClose(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+}  // namespace
+
+int OpenAsUnprivilegedUser(const std::string& path) {
+  if (::geteuid() != 0) return OpenAndClose(path);
+  ::chmod(path.c_str(), 0666);
+  const pid_t child = ::fork();
+  if (child < 0) return errno;
+  if (child == 0) {
+    const uid_t nobody = 65534;
+    if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(255);
+    ::_exit(OpenAndClose(path) & 0xFF);
+  }
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = ::waitpid(child, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (waited != child || !WIFEXITED(status)) return 255;
+  return WEXITSTATUS(status);
 }

@@ -35,3 +35,8 @@ class PtyPeer {
 
 // Descriptors this process has open (to see that a failed open leaves none).
 int OpenDescriptorCount();
+
+// Opens `path` read/write as an unprivileged user would (as root: in a child
+// that has become "nobody"; TIOCEXCL does not hold against root) and closes
+// it again. 0 on success, otherwise the errno of the open.
+int OpenAsUnprivilegedUser(const std::string& path);

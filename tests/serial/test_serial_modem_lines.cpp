@@ -168,11 +168,12 @@ void TestSerialModemLines::writeGoesOnWhenDsrRisesWithinTheTimeOut() {
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     lines_.dsr = true;
   });
-  // Ten bytes may take 200 ms in all.
-  const bool written = WriteSerial(port_.handle, "0123456789", 10);
+  // Fifty bytes may take 600 ms in all.
+  const QByteArray block(50, 'z');
+  const bool written = WriteSerial(port_.handle, block.constData(), 50);
   raiser.join();
   QVERIFY(written);
-  QCOMPARE(peer_->receive(10), QByteArray("0123456789"));
+  QCOMPARE(peer_->receive(50), block);
 }
 
 QTEST_GUILESS_MAIN(TestSerialModemLines)

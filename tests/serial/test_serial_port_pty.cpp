@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "PtyPeer.h"
+#include "SplitSpeeds.h"
 #include "os/DeviceNames.h"
 #include "os/SerialDevice.h"
 #include "ports/SerialPort.h"
@@ -82,6 +83,7 @@ class TestSerialPortPty : public QObject {
   void opensEveryComName();
   void reopensAfterClose();
   void secondOpenFailsAndLeavesNothingOpen();
+  void closingLetsOtherUsersOpenThePort();
   void entriesThatAreNoPortFail_data();
   void entriesThatAreNoPortFail();
   void purgeDropsWhatThePeerSentBeforeTheOpen();
@@ -91,6 +93,7 @@ class TestSerialPortPty : public QObject {
   void speedsReadBack_data();
   void speedsReadBack();
   void standardSpeedAfterExactSpeed();
+  void standardSpeedAfterSplitSpeedsOfAnotherProgram();
   void oneAndAHalfStopBitsKeepThePreviousSettings();
   void fieldsOutsideTheTablesKeepTheirValues();
 
@@ -161,6 +164,8 @@ void TestSerialPortPty::secondOpenFailsAndLeavesNothingOpen() {
 
   // Through the device's own path the port is just as held.
   QVERIFY(!os::SerialDevice::Open(peer.slavePath()));
+  // The failed opens did not lift the first opener's exclusive mark.
+  QCOMPARE(OpenAsUnprivilegedUser(peer.slavePath()), EBUSY);
 
   // The first opener is unharmed and, once it closes, the port opens again.
   QVERIFY(WriteSerial(first.handle, "1", 1));
@@ -169,6 +174,17 @@ void TestSerialPortPty::secondOpenFailsAndLeavesNothingOpen() {
   first.handle = nullptr;
   OpenPort again;
   QVERIFY(again.open(With(kPlain, 1)));
+}
+
+void TestSerialPortPty::closingLetsOtherUsersOpenThePort() {
+  PtyPeer peer(folder_.path(), "COM4");
+  QVERIFY(peer.isValid());
+  ComPortHandle handle = nullptr;
+  QVERIFY(OpenSerialPort(handle, With(kPlain, 3)));
+  QCOMPARE(OpenAsUnprivilegedUser(peer.slavePath()), EBUSY);
+  QVERIFY(CloseSerialPort(handle));
+  // A pseudo-terminal keeps the exclusive mark while its far side is open.
+  QCOMPARE(OpenAsUnprivilegedUser(peer.slavePath()), 0);
 }
 
 void TestSerialPortPty::entriesThatAreNoPortFail_data() {
@@ -313,6 +329,21 @@ void TestSerialPortPty::standardSpeedAfterExactSpeed() {
   QVERIFY(ApplySerialSettings(port.handle, SerialSettings{0, 11, 1, 0, 0, 0, 0}));
   QCOMPARE(port.handle->Speeds()->input, 115200u);
   QCOMPARE(port.handle->Speeds()->output, 115200u);
+}
+
+void TestSerialPortPty::standardSpeedAfterSplitSpeedsOfAnotherProgram() {
+  PtyPeer peer(folder_.path(), "COM1");
+  QVERIFY(peer.isValid());
+  {
+    const int fd = ::open(peer.slavePath().c_str(), O_RDWR | O_NOCTTY);
+    QVERIFY(fd >= 0);
+    QVERIFY(SetSplitExactSpeeds(fd, 14400, 56000));
+    ::close(fd);
+  }
+  OpenPort port;
+  QVERIFY(port.open(SerialSettings{0, 7, 1, 0, 0, 0, 0}));  // 19200
+  QCOMPARE(port.handle->Speeds()->output, 19200u);
+  QCOMPARE(port.handle->Speeds()->input, 19200u);
 }
 
 void TestSerialPortPty::oneAndAHalfStopBitsKeepThePreviousSettings() {

@@ -1,0 +1,190 @@
+// The printer node end to end over an emulated printer: the device list,
+// 64-byte sends, replies gathered by the reader, and the device-ID query.
+#include <QtTest>
+
+#include "os/UsbDevice.h"
+#include "ports/UsbDeviceList.h"
+#include "ports/UsbThread.h"
+#include "support/UmockdevPrinter.h"
+
+namespace {
+
+constexpr int kQueryTimeoutMs = 2000;
+
+QByteArray Take(UsbThread& reader, int count, int timeoutMs = 5000) {
+  QByteArray out;
+  QDeadlineTimer deadline(timeoutMs);
+  char chunk[256];
+  while (out.size() < count && !deadline.hasExpired()) {
+    const int n = reader.ReadBytes(chunk, std::min<int>(sizeof chunk, count - out.size()));
+    if (n > 0) out.append(chunk, n);
+    else QThread::msleep(1);
+  }
+  return out;
+}
+
+QByteArray Query(os::UsbDevice* device, bool* ok, int timeoutMs = kQueryTimeoutMs) {
+  unsigned char reply[255];
+  std::size_t got = 0;
+  *ok = os::QueryUsbDeviceId(device, reply, sizeof reply, &got, timeoutMs);
+  return QByteArray(reinterpret_cast<const char*>(reply), static_cast<qsizetype>(got));
+}
+
+}  // namespace
+
+class TestUsbPrinterNode : public QObject {
+  Q_OBJECT
+ private slots:
+  void listsThePrinterByItsNode();
+  void sendsBlocksAndGathersReplies();
+  void deviceIdQuery_data();
+  void deviceIdQuery();
+  void queryWhileReaderRunsSharesTheOpenDevice();
+  void deviceThatNeverAnswersTimesOut();
+  void openOfMissingNodeFails();
+};
+
+void TestUsbPrinterNode::listsThePrinterByItsNode() {
+  UmockdevPrinter printer;
+  QVERIFY(printer.isValid());
+  CDeviceList list(GUID_DEVINTERFACE_USB_DEVICE);
+  QCOMPARE(list.Enumerate(), 1);  // the root hub is left out
+  QCOMPARE(list.PathAt(0), std::string("/dev/usb/lp0"));
+  QCOMPARE(list.NameAt(0), std::string("Varnolt Test Printer"));
+}
+
+void TestUsbPrinterNode::sendsBlocksAndGathersReplies() {
+  UmockdevPrinter printer;
+  QVERIFY(printer.isValid());
+  os::Error error;
+  os::UsbDevice* device = os::OpenUsbDevice(UmockdevPrinter::nodePath(), &error);
+  QVERIFY2(device, error.Message().c_str());
+  UsbThread reader(true);
+  reader.SetDeviceHandle(device);
+  reader.SetPriority(ThreadPriority::Lowest);
+  reader.Resume();
+
+  QByteArray data;
+  for (int i = 0; i < 64 * 3 + 10; ++i) data.append(static_cast<char>(i));
+  for (qsizetype at = 0; at < data.size(); at += UsbBlockSize) {
+    const QByteArray block = data.mid(at, UsbBlockSize);
+    QCOMPARE(reader.WriteBlock(block.constData(), static_cast<int>(block.size())), block.size());
+  }
+  QVERIFY(printer.waitForWritten(data.size()));
+  QCOMPARE(printer.written(), data);
+  const QList<QByteArray> writes = printer.writes();
+  QCOMPARE(writes.size(), 4);
+  QCOMPARE(writes.first().size(), 64);
+  QCOMPARE(writes.last().size(), 10);
+
+  printer.sendReply("status: ready\n");
+  printer.sendReply(QByteArray(100, 'r'));  // more than one read's worth
+  QCOMPARE(Take(reader, 114), QByteArray("status: ready\n") + QByteArray(100, 'r'));
+
+  reader.Suspend();
+  os::CloseUsbDevice(device);
+  reader.SetDeviceHandle(nullptr);
+}
+
+void TestUsbPrinterNode::deviceIdQuery_data() {
+  QTest::addColumn<int>("failures");
+  QTest::addColumn<QByteArray>("idText");
+  QTest::addColumn<QList<bool>>("results");
+  const QByteArray id = "MFG:Varnolt;MDL:TP-1;CMD:ESC/POS;";
+  QTest::newRow("answers at once") << 0 << id << QList<bool>{true};
+  QTest::newRow("fails once, then answers") << 1 << id << QList<bool>{false, true};
+  QTest::newRow("a reply longer than the buffer is cut to it")
+      << 0 << QByteArray(300, 'x') << QList<bool>{true};
+}
+
+void TestUsbPrinterNode::deviceIdQuery() {
+  QFETCH(int, failures);
+  QFETCH(QByteArray, idText);
+  QFETCH(QList<bool>, results);
+  UmockdevPrinter printer;
+  QVERIFY(printer.isValid());
+  printer.setDeviceId(idText);
+  printer.failDeviceIdRequests(failures);
+  os::UsbDevice* device = os::OpenUsbDevice(UmockdevPrinter::nodePath());
+  QVERIFY(device);
+  QByteArray reply;
+  for (bool expected : results) {
+    bool ok = false;
+    reply = Query(device, &ok);
+    QCOMPARE(ok, expected);
+  }
+  QCOMPARE(printer.deviceIdRequests(), results.size());
+  const QByteArray whole = QByteArray(1, char((idText.size() + 2) >> 8)) +
+                           QByteArray(1, char((idText.size() + 2) & 0xFF)) + idText;
+  QCOMPARE(reply, whole.left(255));
+  os::CloseUsbDevice(device);
+}
+
+// The reader's handle and the query's handle are one open of the node, and
+// the reader goes on gathering replies around the query.
+void TestUsbPrinterNode::queryWhileReaderRunsSharesTheOpenDevice() {
+  UmockdevPrinter printer;
+  QVERIFY(printer.isValid());
+  printer.setDeviceId("MFG:Varnolt;");
+  os::UsbDevice* readerDevice = os::OpenUsbDevice(UmockdevPrinter::nodePath());
+  QVERIFY(readerDevice);
+  UsbThread reader(true);
+  reader.SetDeviceHandle(readerDevice);
+  reader.Resume();
+  printer.sendReply("before");
+  QCOMPARE(Take(reader, 6), QByteArray("before"));
+
+  os::UsbDevice* queryDevice = os::OpenUsbDevice(UmockdevPrinter::nodePath());
+  QVERIFY(queryDevice);
+  bool ok = false;
+  QCOMPARE(Query(queryDevice, &ok).mid(2), QByteArray("MFG:Varnolt;"));
+  QVERIFY(ok);
+  os::CloseUsbDevice(queryDevice);  // the reader's handle stays open
+  QCOMPARE(printer.opens(), 1);
+
+  printer.sendReply("after");
+  QCOMPARE(Take(reader, 5), QByteArray("after"));
+  const char block[3] = {'a', 'b', 'c'};
+  QCOMPARE(reader.WriteBlock(block, 3), 3);
+  QVERIFY(printer.waitForWritten(3));
+
+  reader.Suspend();
+  os::CloseUsbDevice(readerDevice);
+  reader.SetDeviceHandle(nullptr);
+
+  // With every handle closed, the next open opens the node anew.
+  os::UsbDevice* again = os::OpenUsbDevice(UmockdevPrinter::nodePath());
+  QVERIFY(again);
+  QVERIFY(os::WriteUsbDevice(again, "d", 1, 1000));
+  QTRY_COMPARE(printer.opens(), 2);
+  os::CloseUsbDevice(again);
+}
+
+void TestUsbPrinterNode::deviceThatNeverAnswersTimesOut() {
+  UmockdevPrinter printer;
+  QVERIFY(printer.isValid());
+  printer.setDeviceIdNeverAnswers(true);
+  os::UsbDevice* device = os::OpenUsbDevice(UmockdevPrinter::nodePath());
+  QVERIFY(device);
+  QElapsedTimer timer;
+  timer.start();
+  unsigned char reply[255];
+  std::size_t got = 99;
+  os::Error error;
+  QVERIFY(!os::QueryUsbDeviceId(device, reply, sizeof reply, &got, 300, &error));
+  QVERIFY(timer.elapsed() >= 250);
+  QCOMPARE(got, std::size_t{0});
+  QCOMPARE(error.status, os::Status::TimedOut);
+  os::CloseUsbDevice(device);
+}
+
+void TestUsbPrinterNode::openOfMissingNodeFails() {
+  UmockdevPrinter printer;
+  os::Error error;
+  QCOMPARE(os::OpenUsbDevice("/dev/usb/lp7", &error), nullptr);
+  QCOMPARE(error.status, os::Status::NotFound);
+  QCOMPARE(os::OpenUsbDevice("", &error), nullptr);
+}
+
+QTEST_GUILESS_MAIN(TestUsbPrinterNode)
+#include "test_usb_printer_node.moc"
