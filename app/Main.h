@@ -126,6 +126,10 @@ class TFormMain : public QMainWindow, public Ui::TFormMain {
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
 
+ public:
+  // True once the first activation has loaded "Save.dat" and the receive log.
+  bool FirstActivationDone() const { return activatedOnce_; }
+
  private:
   void ConnectHandlers();
   void ApplyLayoutSettings();
