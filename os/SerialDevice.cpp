@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <thread>
 
 #include "TermiosLine.h"
@@ -134,7 +135,9 @@ bool SerialDevice::Write(const void* data, std::size_t n, milliseconds timeout, 
     }
 
     pollfd waiter{fd_, POLLOUT, 0};
-    const int ready = ::poll(&waiter, 1, static_cast<int>(left.count()));
+    // Capped: the bound of a very large write does not fit poll()'s int.
+    const auto pollMs = std::min<std::int64_t>(left.count(), std::numeric_limits<int>::max());
+    const int ready = ::poll(&waiter, 1, static_cast<int>(pollMs));
     if (ready < 0) {
       if (errno == EINTR) continue;
       return Fail(error, LastError());

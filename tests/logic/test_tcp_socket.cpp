@@ -91,6 +91,10 @@ void TestTcpSocket::exchangesBytes() {
   socket.Close();
   QVERIFY(!socket.Active());
   QCOMPARE(Receive(peer, 1), QByteArray());  // the peer sees the end
+  // A stream over a closed socket neither waits nor touches a stale descriptor.
+  QVERIFY(!stream.WaitForData(0));
+  QVERIFY_THROWS_EXCEPTION(ESocketError, stream.Write("x", 1));
+  QVERIFY_THROWS_EXCEPTION(ESocketError, stream.Read(buffer, 1));
   ::close(peer);
 }
 
