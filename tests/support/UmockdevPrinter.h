@@ -48,7 +48,8 @@ class UmockdevPrinter {
   UmockdevPrinter(const UmockdevPrinter&) = delete;
   UmockdevPrinter& operator=(const UmockdevPrinter&) = delete;
 
-  // False when the test bed could not be built (e.g. not under the preload).
+  // False when the test bed could not be built or the test does not run
+  // under umockdev's preload library.
   bool isValid() const;
   static std::string nodePath() { return "/dev/usb/lp0"; }
   UMockdevTestbed* testbed() const;

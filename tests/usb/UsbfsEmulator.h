@@ -21,7 +21,7 @@ class UsbfsEmulator {
 
   UsbfsEmulator();
   ~UsbfsEmulator();
-  bool isValid() const { return handler_ != nullptr; }
+  bool isValid() const { return umockdev_in_mock_environment() && handler_ != nullptr; }
 
   QByteArray written() const;
   void sendReply(const QByteArray& bytes);
