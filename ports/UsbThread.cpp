@@ -6,12 +6,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 
 #include "os/UsbDevice.h"
 
 UsbThread::UsbThread(bool createSuspended)
     : Ring(new unsigned char[UsbRingSize]), SuspendRequested(createSuspended) {
-  Thread = std::thread([this] { Execute(); });
+  try {
+    Thread = std::thread([this] { Execute(); });
+  } catch (const std::system_error&) {
+    Ended = true;  // no thread: nothing is read, and the object stays usable
+  }
 }
 
 UsbThread::~UsbThread() {
@@ -22,7 +27,7 @@ UsbThread::~UsbThread() {
     if (Device) os::InterruptUsbRead(Device);
   }
   ControlChanged.notify_all();
-  Thread.join();
+  if (Thread.joinable()) Thread.join();
 }
 
 void UsbThread::SetDeviceHandle(UsbDeviceHandle device) {
@@ -155,6 +160,7 @@ void UsbThread::SetPriority(ThreadPriority priority) {
   sched_param param{};
   param.sched_priority = 0;
   const int policy = priority == ThreadPriority::Lowest ? SCHED_IDLE : SCHED_OTHER;
+  if (!Thread.joinable()) return;
   (void)pthread_setschedparam(Thread.native_handle(), policy, &param);
 }
 

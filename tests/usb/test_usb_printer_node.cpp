@@ -6,22 +6,11 @@
 #include "ports/UsbDeviceList.h"
 #include "ports/UsbThread.h"
 #include "support/UmockdevPrinter.h"
+#include "usb/ReaderTesting.h"
 
 namespace {
 
 constexpr int kQueryTimeoutMs = 2000;
-
-QByteArray Take(UsbThread& reader, int count, int timeoutMs = 5000) {
-  QByteArray out;
-  QDeadlineTimer deadline(timeoutMs);
-  char chunk[256];
-  while (out.size() < count && !deadline.hasExpired()) {
-    const int n = reader.ReadBytes(chunk, std::min<int>(sizeof chunk, count - out.size()));
-    if (n > 0) out.append(chunk, n);
-    else QThread::msleep(1);
-  }
-  return out;
-}
 
 QByteArray Query(os::UsbDevice* device, bool* ok, int timeoutMs = kQueryTimeoutMs) {
   unsigned char reply[255];
@@ -59,10 +48,8 @@ void TestUsbPrinterNode::sendsBlocksAndGathersReplies() {
   os::Error error;
   os::UsbDevice* device = os::OpenUsbDevice(UmockdevPrinter::nodePath(), &error);
   QVERIFY2(device, error.Message().c_str());
-  UsbThread reader(true);
-  reader.SetDeviceHandle(device);
-  reader.SetPriority(ThreadPriority::Lowest);
-  reader.Resume();
+  RunningReader running(device);
+  UsbThread& reader = running.reader;
 
   QByteArray data;
   for (int i = 0; i < 64 * 3 + 10; ++i) data.append(static_cast<char>(i));
@@ -80,10 +67,6 @@ void TestUsbPrinterNode::sendsBlocksAndGathersReplies() {
   printer.sendReply("status: ready\n");
   printer.sendReply(QByteArray(100, 'r'));  // more than one read's worth
   QCOMPARE(Take(reader, 114), QByteArray("status: ready\n") + QByteArray(100, 'r'));
-
-  reader.Suspend();
-  os::CloseUsbDevice(device);
-  reader.SetDeviceHandle(nullptr);
 }
 
 void TestUsbPrinterNode::deviceIdQuery_data() {

@@ -8,42 +8,15 @@
 #include "os/UsbDevice.h"
 #include "ports/UsbDeviceList.h"
 #include "ports/UsbThread.h"
+#include "usb/ReaderTesting.h"
 
 namespace {
-
-QByteArray Take(UsbThread& reader, int count, int timeoutMs = 5000) {
-  QByteArray out;
-  QDeadlineTimer deadline(timeoutMs);
-  char chunk[256];
-  while (out.size() < count && !deadline.hasExpired()) {
-    const int n = reader.ReadBytes(chunk, std::min<int>(sizeof chunk, count - out.size()));
-    if (n > 0) out.append(chunk, n);
-    else QThread::msleep(1);
-  }
-  return out;
-}
 
 QByteArray Bytes(std::initializer_list<int> values) {
   QByteArray out;
   for (int v : values) out.append(static_cast<char>(v));
   return out;
 }
-
-// A reader running on the emulated device, stopped and closed at the end.
-struct RunningReader {
-  explicit RunningReader(os::UsbDevice* device) : device(device) {
-    reader.SetDeviceHandle(device);
-    reader.SetPriority(ThreadPriority::Lowest);
-    reader.Resume();
-  }
-  ~RunningReader() {
-    reader.Suspend();
-    os::CloseUsbDevice(device);
-    reader.SetDeviceHandle(nullptr);
-  }
-  os::UsbDevice* device;
-  UsbThread reader{true};
-};
 
 }  // namespace
 
