@@ -49,6 +49,8 @@ void UsbThread::Execute() {
       continue;
     }
     const os::UsbReadResult result = os::ReadUsbDevice(device, block, sizeof block);
+    // Bytes a read took are stored even when a suspension came in meanwhile:
+    // Suspend() has not returned yet, and they are the device's next bytes.
     if (result.outcome == os::UsbReadOutcome::Data && result.count > 0)
       Store(block, static_cast<std::uint32_t>(result.count));
     else if (result.outcome != os::UsbReadOutcome::Interrupted)

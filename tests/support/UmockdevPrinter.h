@@ -23,7 +23,9 @@
 //    with the reply set by setDeviceId()/setDeviceIdReply(), cut to len;
 //    failDeviceIdRequests(n) fails the next n requests first; with
 //    setDeviceIdNeverAnswers(true) requests stay unanswered (the caller's
-//    time-out must end them) until the printer is destroyed.
+//    time-out must end them) until the printer is destroyed. umockdev serves
+//    one request of a descriptor at a time, so while one stays unanswered
+//    the node's reads and writes wait behind it.
 // Handlers run on umockdev's worker thread; every member is thread-safe.
 #pragma once
 
