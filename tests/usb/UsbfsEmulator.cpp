@@ -7,31 +7,42 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Device, configuration, interface (printer class, bidirectional) and the two
+// Device, configuration, interface (printer class, bidirectional) and its
 // bulk endpoints, as sysfs's "descriptors" attribute holds them.
-const unsigned char kDescriptors[] = {
-    0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40, 0x0A, 0x12, 0x05, 0x00, 0x00, 0x01,
-    0x01, 0x02, 0x00, 0x01,                                      // device
-    0x09, 0x02, 0x20, 0x00, 0x01, 0x01, 0x00, 0x80, 0xFA,        // configuration 1
-    0x09, 0x04, 0x00, 0x00, 0x02, 0x07, 0x01, 0x02, 0x00,        // interface 0
-    0x07, 0x05, 0x01, 0x02, 0x40, 0x00, 0x00,                    // bulk OUT 0x01
-    0x07, 0x05, 0x81, 0x02, 0x40, 0x00, 0x00,                    // bulk IN 0x81
-};
+std::vector<unsigned char> Descriptors(UsbfsEmulator::Endpoints endpoints) {
+  using Endpoints = UsbfsEmulator::Endpoints;
+  const std::vector<unsigned char> out = {0x07, 0x05, 0x01, 0x02, 0x40, 0x00, 0x00};
+  const std::vector<unsigned char> in = {0x07, 0x05, 0x81, 0x02, 0x40, 0x00, 0x00};
+  std::vector<unsigned char> endpointBytes;
+  if (endpoints != Endpoints::InOnly) endpointBytes.insert(endpointBytes.end(), out.begin(), out.end());
+  if (endpoints != Endpoints::OutOnly) endpointBytes.insert(endpointBytes.end(), in.begin(), in.end());
+  const auto count = static_cast<unsigned char>(endpointBytes.size() / 7);
+  const auto total = static_cast<unsigned char>(9 + 9 + endpointBytes.size());
+  std::vector<unsigned char> bytes = {
+      0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40, 0x0A, 0x12, 0x05, 0x00, 0x00, 0x01,
+      0x01, 0x02, 0x00, 0x01,                                 // device
+      0x09, 0x02, total, 0x00, 0x01, 0x01, 0x00, 0x80, 0xFA,  // configuration 1
+      0x09, 0x04, 0x00, 0x00, count, 0x07, 0x01, 0x02, 0x00,  // interface 0
+  };
+  bytes.insert(bytes.end(), endpointBytes.begin(), endpointBytes.end());
+  return bytes;
+}
 
-std::string Hex(const unsigned char* bytes, std::size_t n) {
+std::string Hex(const std::vector<unsigned char>& bytes) {
   static const char digits[] = "0123456789abcdef";
   std::string out;
-  for (std::size_t i = 0; i < n; ++i) {
-    out += digits[bytes[i] >> 4];
-    out += digits[bytes[i] & 0x0F];
+  for (unsigned char byte : bytes) {
+    out += digits[byte >> 4];
+    out += digits[byte & 0x0F];
   }
   return out;
 }
 
-std::string Description() {
+std::string Description(UsbfsEmulator::Endpoints endpoints) {
   const std::string hub = "/devices/pci0000:00/0000:00:14.0/usb1";
   return "P: " + hub +
          "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=/dev/bus/usb/001/001\n"
@@ -40,14 +51,14 @@ std::string Description() {
          "E: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=/dev/bus/usb/001/002\n"
          "A: busnum=1\nA: devnum=2\nA: speed=480\nA: bConfigurationValue=1\\n\n"
          "A: idVendor=120a\nA: idProduct=0005\nA: manufacturer=Varnolt\nA: product=Bulk Printer\n"
-         "H: descriptors=" + Hex(kDescriptors, sizeof kDescriptors) + "\n\n";
+         "H: descriptors=" + Hex(Descriptors(endpoints)) + "\n\n";
 }
 
 }  // namespace
 
-UsbfsEmulator::UsbfsEmulator() : testbed_(umockdev_testbed_new()) {
+UsbfsEmulator::UsbfsEmulator(Endpoints endpoints) : testbed_(umockdev_testbed_new()) {
   GError* error = nullptr;
-  if (!umockdev_testbed_add_from_string(testbed_, Description().c_str(), &error)) {
+  if (!umockdev_testbed_add_from_string(testbed_, Description(endpoints).c_str(), &error)) {
     qWarning("umockdev: %s", error ? error->message : "cannot add the device");
     g_clear_error(&error);
     return;

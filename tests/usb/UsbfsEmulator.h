@@ -1,5 +1,6 @@
 // A small usbfs device for libusb tests: one printer-class device at
-// /dev/bus/usb/001/002 (interface 0 with bulk OUT 0x01 and bulk IN 0x81),
+// /dev/bus/usb/001/002 (interface 0 with bulk OUT 0x01 and bulk IN 0x81, or
+// one of them),
 // whose ioctls are answered here: capabilities, claim and release, URB
 // submit, reap (EAGAIN while nothing is done), discard, clear-halt, and
 // GETDRIVER (ENODATA: no kernel driver bound).
@@ -19,7 +20,10 @@ class UsbfsEmulator {
  public:
   static constexpr const char* kNode = "/dev/bus/usb/001/002";
 
-  UsbfsEmulator();
+  // Which bulk endpoints interface 0 has.
+  enum class Endpoints { OutAndIn, OutOnly, InOnly };
+
+  explicit UsbfsEmulator(Endpoints endpoints = Endpoints::OutAndIn);
   ~UsbfsEmulator();
   bool isValid() const { return umockdev_in_mock_environment() && handler_ != nullptr; }
 

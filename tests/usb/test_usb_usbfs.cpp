@@ -31,6 +31,8 @@ class TestUsbUsbfs : public QObject {
   void deviceIdRequestStalled();
   void stalledReadIsClearedAndReadingGoesOn();
   void suspendCancelsThePendingTransfer();
+  void deviceWithoutBulkInIsWrittenAndReaderStillSuspends();
+  void deviceWithoutBulkOutCannotBeOpened();
 };
 
 void TestUsbUsbfs::listedByItsUsbfsNode() {
@@ -154,6 +156,33 @@ void TestUsbUsbfs::suspendCancelsThePendingTransfer() {
   QCOMPARE(running.reader.BytesAvailable(), 0);  // suspended: no read, nothing taken
   running.reader.Resume();
   QCOMPARE(Take(running.reader, 5), QByteArray("later"));
+}
+
+void TestUsbUsbfs::deviceWithoutBulkInIsWrittenAndReaderStillSuspends() {
+  UsbfsEmulator usb(UsbfsEmulator::Endpoints::OutOnly);
+  QVERIFY(usb.isValid());
+  os::UsbDevice* device = os::OpenUsbDevice(UsbfsEmulator::kNode);
+  QVERIFY(device);
+  {
+    RunningReader running(device);  // its read waits for the wake-up alone
+    QCOMPARE(running.reader.WriteBlock("abc", 3), 3);
+    QCOMPARE(usb.written(), QByteArray("abc"));
+    QElapsedTimer timer;
+    timer.start();
+    running.reader.Suspend();
+    QVERIFY(timer.elapsed() < 1000);
+    QCOMPARE(usb.pendingReads(), 0);
+  }
+  QCOMPARE(usb.released(), QList<int>{0});
+}
+
+void TestUsbUsbfs::deviceWithoutBulkOutCannotBeOpened() {
+  UsbfsEmulator usb(UsbfsEmulator::Endpoints::InOnly);
+  QVERIFY(usb.isValid());
+  os::Error error;
+  QCOMPARE(os::OpenUsbDevice(UsbfsEmulator::kNode, &error), nullptr);
+  QCOMPARE(error.status, os::Status::Unsupported);
+  QVERIFY(usb.claimed().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestUsbUsbfs)
