@@ -30,6 +30,7 @@ class TestUsbPrinterNode : public QObject {
   void deviceIdQuery();
   void queryWhileReaderRunsSharesTheOpenDevice();
   void deviceThatNeverAnswersTimesOut();
+  void writeThePrinterRefusesTimesOut();
   void openOfMissingNodeFails();
 };
 
@@ -158,6 +159,24 @@ void TestUsbPrinterNode::deviceThatNeverAnswersTimesOut() {
   QVERIFY(timer.elapsed() >= 250);
   QCOMPARE(got, std::size_t{0});
   QCOMPARE(error.status, os::Status::TimedOut);
+  os::CloseUsbDevice(device);
+}
+
+void TestUsbPrinterNode::writeThePrinterRefusesTimesOut() {
+  UmockdevPrinter printer;
+  QVERIFY(printer.isValid());
+  printer.setAcceptWrites(false);
+  os::UsbDevice* device = os::OpenUsbDevice(UmockdevPrinter::nodePath());
+  QVERIFY(device);
+  os::Error error;
+  std::size_t written = 99;
+  QVERIFY(!os::WriteUsbDevice(device, "abcd", 4, 200, &written, &error));
+  QCOMPARE(error.status, os::Status::TimedOut);
+  QCOMPARE(written, std::size_t{0});
+  QVERIFY(printer.written().isEmpty());
+  printer.setAcceptWrites(true);
+  QVERIFY(os::WriteUsbDevice(device, "abcd", 4, 200, &written));
+  QCOMPARE(printer.written(), QByteArray("abcd"));
   os::CloseUsbDevice(device);
 }
 
