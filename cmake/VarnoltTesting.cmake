@@ -20,6 +20,12 @@ function(varnolt_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
                        ENVIRONMENT "${VARNOLT_TEST_ENV};${T_ENV}")
+  if(T_UMOCKDEV AND VARNOLT_ASAN)
+    # The preload library comes before the ASan runtime in the library list;
+    # ASan works all the same once it stops insisting on being first.
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT_MODIFICATION
+                         "ASAN_OPTIONS=string_append::verify_asan_link_order=0")
+  endif()
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -101,16 +102,20 @@ class PrinterNode : public UsbBackend, public std::enable_shared_from_this<Print
                      Error* error) override {
     auto request = std::make_shared<IdRequest>();
     request->reply.assign(capacity, 0);
-    std::thread([self = shared_from_this(), request] {
-      const int r = ioctl(self->fd_, VARNOLT_LPIOC_GET_DEVICE_ID(request->reply.size()),
-                          request->reply.data());
-      const int code = r < 0 ? errno : 0;
-      std::lock_guard<std::mutex> lock(request->mutex);
-      request->result = r;
-      request->code = code;
-      request->done = true;
-      request->finished.notify_all();
-    }).detach();
+    try {
+      std::thread([self = shared_from_this(), request] {
+        const int r = ioctl(self->fd_, VARNOLT_LPIOC_GET_DEVICE_ID(request->reply.size()),
+                            request->reply.data());
+        const int code = r < 0 ? errno : 0;
+        std::lock_guard<std::mutex> lock(request->mutex);
+        request->result = r;
+        request->code = code;
+        request->done = true;
+        request->finished.notify_all();
+      }).detach();
+    } catch (const std::system_error&) {
+      return Fail(error, ErrorFromErrno(EAGAIN));
+    }
 
     std::unique_lock<std::mutex> lock(request->mutex);
     const auto done = [&] { return request->done; };

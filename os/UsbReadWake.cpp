@@ -15,12 +15,13 @@ UsbReadWake::~UsbReadWake() {
 
 void UsbReadWake::Signal() {
   {
+    // Flag and descriptor change together, so Reset never leaves one set.
     std::lock_guard<std::mutex> lock(mutex);
     signalled_ = true;
+    const std::uint64_t one = 1;
+    if (eventFd_ >= 0) (void)!write(eventFd_, &one, sizeof one);
   }
   changed.notify_all();
-  const std::uint64_t one = 1;
-  if (eventFd_ >= 0) (void)!write(eventFd_, &one, sizeof one);
 }
 
 void UsbReadWake::Reset() {

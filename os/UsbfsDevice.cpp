@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -326,7 +327,15 @@ std::shared_ptr<UsbBackend> OpenUsbfsNode(const std::string& path, Error* error)
     Fail(error, LibusbError(code));
     return nullptr;
   }
-  return std::make_shared<UsbfsDevice>(context, handle, interface);
+  try {
+    return std::make_shared<UsbfsDevice>(context, handle, interface);
+  } catch (const std::system_error&) {  // no thread for its events
+    libusb_release_interface(handle, interface.number);
+    libusb_close(handle);
+    libusb_exit(context);
+    Fail(error, ErrorFromErrno(EAGAIN));
+    return nullptr;
+  }
 }
 
 }  // namespace os

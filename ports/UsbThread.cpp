@@ -6,12 +6,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 
 #include "os/UsbDevice.h"
 
 UsbThread::UsbThread(bool createSuspended)
     : Ring(new unsigned char[UsbRingSize]), SuspendRequested(createSuspended) {
-  Thread = std::thread([this] { Execute(); });
+  try {
+    Thread = std::thread([this] { Execute(); });
+  } catch (const std::system_error&) {
+    Ended = true;  // no thread: nothing is read, and the object stays usable
+  }
 }
 
 UsbThread::~UsbThread() {
@@ -22,7 +27,7 @@ UsbThread::~UsbThread() {
     if (Device) os::InterruptUsbRead(Device);
   }
   ControlChanged.notify_all();
-  Thread.join();
+  if (Thread.joinable()) Thread.join();
 }
 
 void UsbThread::SetDeviceHandle(UsbDeviceHandle device) {
@@ -44,6 +49,8 @@ void UsbThread::Execute() {
       continue;
     }
     const os::UsbReadResult result = os::ReadUsbDevice(device, block, sizeof block);
+    // Bytes a read took are stored even when a suspension came in meanwhile:
+    // Suspend() has not returned yet, and they are the device's next bytes.
     if (result.outcome == os::UsbReadOutcome::Data && result.count > 0)
       Store(block, static_cast<std::uint32_t>(result.count));
     else if (result.outcome != os::UsbReadOutcome::Interrupted)
@@ -155,6 +162,7 @@ void UsbThread::SetPriority(ThreadPriority priority) {
   sched_param param{};
   param.sched_priority = 0;
   const int policy = priority == ThreadPriority::Lowest ? SCHED_IDLE : SCHED_OTHER;
+  if (!Thread.joinable()) return;
   (void)pthread_setschedparam(Thread.native_handle(), policy, &param);
 }
 

@@ -186,7 +186,9 @@ UmockdevPrinter::~UmockdevPrinter() {
   if (state_->testbed) g_object_unref(state_->testbed);
 }
 
-bool UmockdevPrinter::isValid() const { return state_->handler != nullptr && state_->slave >= 0; }
+bool UmockdevPrinter::isValid() const {
+  return umockdev_in_mock_environment() && state_->handler != nullptr && state_->slave >= 0;
+}
 
 UMockdevTestbed* UmockdevPrinter::testbed() const { return state_->testbed; }
 

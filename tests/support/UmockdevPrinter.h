@@ -23,7 +23,9 @@
 //    with the reply set by setDeviceId()/setDeviceIdReply(), cut to len;
 //    failDeviceIdRequests(n) fails the next n requests first; with
 //    setDeviceIdNeverAnswers(true) requests stay unanswered (the caller's
-//    time-out must end them) until the printer is destroyed.
+//    time-out must end them) until the printer is destroyed. umockdev serves
+//    one request of a descriptor at a time, so while one stays unanswered
+//    the node's reads and writes wait behind it.
 // Handlers run on umockdev's worker thread; every member is thread-safe.
 #pragma once
 
@@ -48,7 +50,8 @@ class UmockdevPrinter {
   UmockdevPrinter(const UmockdevPrinter&) = delete;
   UmockdevPrinter& operator=(const UmockdevPrinter&) = delete;
 
-  // False when the test bed could not be built (e.g. not under the preload).
+  // False when the test bed could not be built or the test does not run
+  // under umockdev's preload library.
   bool isValid() const;
   static std::string nodePath() { return "/dev/usb/lp0"; }
   UMockdevTestbed* testbed() const;

@@ -53,6 +53,9 @@ class Testbed {
 class TestUsbDeviceList : public QObject {
   Q_OBJECT
  private slots:
+  void initTestCase() {
+    QVERIFY2(qgetenv("LD_PRELOAD").contains("umockdev"), "run under umockdev-wrapper");
+  }
   void displayName_data();
   void displayName();
   void emptyBedListsNothing();

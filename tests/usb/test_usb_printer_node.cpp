@@ -6,22 +6,11 @@
 #include "ports/UsbDeviceList.h"
 #include "ports/UsbThread.h"
 #include "support/UmockdevPrinter.h"
+#include "usb/ReaderTesting.h"
 
 namespace {
 
 constexpr int kQueryTimeoutMs = 2000;
-
-QByteArray Take(UsbThread& reader, int count, int timeoutMs = 5000) {
-  QByteArray out;
-  QDeadlineTimer deadline(timeoutMs);
-  char chunk[256];
-  while (out.size() < count && !deadline.hasExpired()) {
-    const int n = reader.ReadBytes(chunk, std::min<int>(sizeof chunk, count - out.size()));
-    if (n > 0) out.append(chunk, n);
-    else QThread::msleep(1);
-  }
-  return out;
-}
 
 QByteArray Query(os::UsbDevice* device, bool* ok, int timeoutMs = kQueryTimeoutMs) {
   unsigned char reply[255];
@@ -41,6 +30,7 @@ class TestUsbPrinterNode : public QObject {
   void deviceIdQuery();
   void queryWhileReaderRunsSharesTheOpenDevice();
   void deviceThatNeverAnswersTimesOut();
+  void writeThePrinterRefusesTimesOut();
   void openOfMissingNodeFails();
 };
 
@@ -59,10 +49,8 @@ void TestUsbPrinterNode::sendsBlocksAndGathersReplies() {
   os::Error error;
   os::UsbDevice* device = os::OpenUsbDevice(UmockdevPrinter::nodePath(), &error);
   QVERIFY2(device, error.Message().c_str());
-  UsbThread reader(true);
-  reader.SetDeviceHandle(device);
-  reader.SetPriority(ThreadPriority::Lowest);
-  reader.Resume();
+  RunningReader running(device);
+  UsbThread& reader = running.reader;
 
   QByteArray data;
   for (int i = 0; i < 64 * 3 + 10; ++i) data.append(static_cast<char>(i));
@@ -80,10 +68,6 @@ void TestUsbPrinterNode::sendsBlocksAndGathersReplies() {
   printer.sendReply("status: ready\n");
   printer.sendReply(QByteArray(100, 'r'));  // more than one read's worth
   QCOMPARE(Take(reader, 114), QByteArray("status: ready\n") + QByteArray(100, 'r'));
-
-  reader.Suspend();
-  os::CloseUsbDevice(device);
-  reader.SetDeviceHandle(nullptr);
 }
 
 void TestUsbPrinterNode::deviceIdQuery_data() {
@@ -175,6 +159,24 @@ void TestUsbPrinterNode::deviceThatNeverAnswersTimesOut() {
   QVERIFY(timer.elapsed() >= 250);
   QCOMPARE(got, std::size_t{0});
   QCOMPARE(error.status, os::Status::TimedOut);
+  os::CloseUsbDevice(device);
+}
+
+void TestUsbPrinterNode::writeThePrinterRefusesTimesOut() {
+  UmockdevPrinter printer;
+  QVERIFY(printer.isValid());
+  printer.setAcceptWrites(false);
+  os::UsbDevice* device = os::OpenUsbDevice(UmockdevPrinter::nodePath());
+  QVERIFY(device);
+  os::Error error;
+  std::size_t written = 99;
+  QVERIFY(!os::WriteUsbDevice(device, "abcd", 4, 200, &written, &error));
+  QCOMPARE(error.status, os::Status::TimedOut);
+  QCOMPARE(written, std::size_t{0});
+  QVERIFY(printer.written().isEmpty());
+  printer.setAcceptWrites(true);
+  QVERIFY(os::WriteUsbDevice(device, "abcd", 4, 200, &written));
+  QCOMPARE(printer.written(), QByteArray("abcd"));
   os::CloseUsbDevice(device);
 }
 

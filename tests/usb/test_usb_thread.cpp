@@ -8,30 +8,10 @@
 #include <thread>
 
 #include "ports/UsbThread.h"
+#include "usb/ReaderTesting.h"
 #include "usb/SocketDevice.h"
 
 namespace {
-
-// Collects exactly `count` bytes from the reader, or fewer after `timeoutMs`.
-QByteArray Take(UsbThread& reader, int count, int timeoutMs = 5000) {
-  QByteArray out;
-  QDeadlineTimer deadline(timeoutMs);
-  QByteArray chunk(8192, '\0');
-  while (out.size() < count && !deadline.hasExpired()) {
-    const int n = reader.ReadBytes(chunk.data(), std::min<int>(chunk.size(), count - out.size()));
-    if (n > 0)
-      out.append(chunk.constData(), n);
-    else
-      QThread::msleep(1);
-  }
-  return out;
-}
-
-bool WaitForAvailable(UsbThread& reader, int count, int timeoutMs = 5000) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (reader.BytesAvailable() < count && !deadline.hasExpired()) QThread::msleep(1);
-  return reader.BytesAvailable() >= count;
-}
 
 QByteArray Pattern(int size, int seed = 0) {
   QByteArray bytes(size, '\0');

@@ -1,0 +1,73 @@
+// A small usbfs device for libusb tests: one printer-class device at
+// /dev/bus/usb/001/002 (interface 0 with bulk OUT 0x01 and bulk IN 0x81, or
+// one of them),
+// whose ioctls are answered here: capabilities, claim and release, URB
+// submit, reap (EAGAIN while nothing is done), discard, clear-halt, and
+// GETDRIVER (ENODATA: no kernel driver bound).
+// Bulk OUT data is captured; bulk IN URBs complete from queued replies;
+// control URBs answer the printer class GET_DEVICE_ID request.
+// Handlers run on umockdev's worker thread; every member is thread-safe.
+#pragma once
+
+#include <umockdev.h>  // before Qt: its keyword macros clash with GLib's headers
+
+#include <QByteArray>
+#include <QList>
+#include <mutex>
+#include <vector>
+
+class UsbfsEmulator {
+ public:
+  static constexpr const char* kNode = "/dev/bus/usb/001/002";
+
+  // Which bulk endpoints interface 0 has.
+  enum class Endpoints { OutAndIn, OutOnly, InOnly };
+
+  explicit UsbfsEmulator(Endpoints endpoints = Endpoints::OutAndIn);
+  ~UsbfsEmulator();
+  bool isValid() const { return umockdev_in_mock_environment() && handler_ != nullptr; }
+
+  QByteArray written() const;
+  void sendReply(const QByteArray& bytes);
+  void setDeviceId(const QByteArray& reply);
+  // OUT URBs stay pending until discarded (a device that takes nothing).
+  void setHoldWrites(bool hold);
+  // The next IN URB ends with a stall.
+  void stallNextRead();
+
+  // What the host did.
+  QList<int> claimed() const;
+  QList<int> released() const;
+  int clearHalts() const;
+  int discards() const;
+  int pendingReads() const;
+  QByteArray lastControlSetup() const;
+
+ private:
+  struct Urb {
+    UMockdevIoctlData* urb = nullptr;     // the client's usbdevfs_urb
+    UMockdevIoctlData* buffer = nullptr;  // its data buffer
+    unsigned long address = 0;            // where the URB lives in the client
+    bool done = false;
+  };
+  static gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self);
+  bool Handle(UMockdevIoctlClient* client);
+  void Submit(UMockdevIoctlClient* client);
+  void Reap(UMockdevIoctlClient* client);
+  void Finish(Urb& urb, int status, int actual);
+  void Progress();  // completes what can complete now; under mutex_
+
+  UMockdevTestbed* testbed_ = nullptr;
+  UMockdevIoctlBase* handler_ = nullptr;
+  mutable std::mutex mutex_;
+  std::vector<Urb> urbs_;
+  QByteArray written_;
+  QByteArray reply_;
+  QByteArray deviceId_;
+  QByteArray lastSetup_;
+  bool holdWrites_ = false;
+  bool stallRead_ = false;
+  QList<int> claimed_, released_;
+  int clearHalts_ = 0;
+  int discards_ = 0;
+};
