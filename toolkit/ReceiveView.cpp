@@ -158,11 +158,18 @@ void ReceiveView::ScrollToBottom() {
   topPos_ = text_.Origin() + text_.RowStart(v->value());
 }
 
-void ReceiveView::BeginUpdate() { ++updates_; }
+void ReceiveView::BeginUpdate() {
+  // Also holds back the repaints Qt makes by itself, as when a scroll bar
+  // appears and the viewport shrinks.
+  if (updates_++ == 0) viewport()->setUpdatesEnabled(false);
+}
 
 void ReceiveView::EndUpdate() {
   if (updates_ == 0) return;
-  if (--updates_ == 0) refresh();
+  if (--updates_ == 0) {
+    viewport()->setUpdatesEnabled(true);
+    refresh();
+  }
 }
 
 void ReceiveView::scrollContentsBy(int, int) {
