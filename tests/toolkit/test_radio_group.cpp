@@ -14,6 +14,7 @@ class TestRadioGroup : public QObject {
   void indexFromCode();
   void userClickEmitsOnce();
   void arrowKeysMoveAndEmit();
+  void handlerMayMoveTheIndexAgain();
   void itemsAndColumns();
 };
 
@@ -73,6 +74,30 @@ void TestRadioGroup::arrowKeysMoveAndEmit() {
   QTest::keyClick(group.button(0), Qt::Key_Down);
   QCOMPARE(group.itemIndex(), 1);
   QCOMPARE(spy.count(), 1);
+}
+
+void TestRadioGroup::handlerMayMoveTheIndexAgain() {
+  // A switch whose handler turns itself back (a port that fails to open).
+  RadioGroup group;
+  group.setItems({"ON", "OFF"});
+  group.setItemIndex(1);
+  group.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&group));
+  QList<int> seen;
+  connect(&group, &RadioGroup::Click, [&] {
+    seen.append(group.itemIndex());
+    if (group.itemIndex() == 0) group.setItemIndex(1);
+  });
+  QTest::mouseClick(group.button(0), Qt::LeftButton);
+  QCOMPARE(seen, (QList<int>{0, 1}));
+  QCOMPARE(group.itemIndex(), 1);
+  QVERIFY(!group.button(0)->isChecked());
+  QVERIFY(group.button(1)->isChecked());
+  // And the same from code.
+  seen.clear();
+  group.setItemIndex(0);
+  QCOMPARE(seen, (QList<int>{0, 1}));
+  QVERIFY(group.button(1)->isChecked());
 }
 
 void TestRadioGroup::itemsAndColumns() {

@@ -257,6 +257,7 @@ void TestReceiveView::offersTextToAssistiveTechnology() {
   QCOMPARE(textIface->characterCount(), static_cast<int>(text.size()));
   QCOMPARE(textIface->text(0, textIface->characterCount()), FromLatin1(text));
   QCOMPARE(textIface->text(7, 13), QStringLiteral("second"));
+  QCOMPARE(textIface->text(7, -1), FromLatin1(text.mid(7)));
   QCOMPARE(textIface->selectionCount(), 0);
   textIface->setSelection(0, 7, 13);
   QCOMPARE(view_->SelectedText(), QByteArray("second"));
