@@ -101,7 +101,7 @@ void Run(benchmark::State& state, qsizetype block, std::vector<ReceiveView*> (*p
         formats[i](shown, log.constData() + at, n);
         Show(*targets[i], shown);
       }
-      if (paint) QCoreApplication::sendPostedEvents();  // the repaints
+      if (paint) QCoreApplication::processEvents();  // the repaints, as the display step lets them run
     }
     state.PauseTiming();
     state.counters["view_MB"] = ResidentMB() - before;

@@ -18,16 +18,15 @@ QByteArray Lines(int count, const QByteArray& body = "line") {
   return text;
 }
 
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
+// Counts the view's paints.
+class CountingView : public ReceiveView {
  public:
-  explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
   int paints = 0;
 
  protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) ++paints;
-    return false;
+  void paintEvent(QPaintEvent* e) override {
+    ++paints;
+    ReceiveView::paintEvent(e);
   }
 };
 
@@ -215,20 +214,35 @@ void TestReceiveView::contextMenuOffersCopyAndSelectAll() {
 }
 
 void TestReceiveView::paintsOnceUpdatesEnd() {
-  PaintCounter counter(view_->viewport());
-  QCoreApplication::processEvents();
-  counter.paints = 0;
-  view_->BeginUpdate();
-  view_->BeginUpdate();
-  view_->Append(Lines(50));
-  view_->ScrollToBottom();
-  QCoreApplication::processEvents();
-  view_->EndUpdate();  // still inside the outer one
-  QCoreApplication::processEvents();
-  QCOMPARE(counter.paints, 0);
-  view_->EndUpdate();
-  QTRY_VERIFY(counter.paints > 0);
-  QCOMPARE(view_->verticalScrollBar()->value(), view_->verticalScrollBar()->maximum());
+  CountingView view;
+  view.resize(321, 185);
+  view.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  QTRY_VERIFY(view.paints > 0);
+  QTest::qWait(50);
+  view.paints = 0;
+  view.BeginUpdate();
+  view.BeginUpdate();
+  view.Append(Lines(50));  // the scroll bar appears: the viewport shrinks
+  view.ScrollToBottom();
+  QTest::qWait(50);
+  view.EndUpdate();  // still inside the outer one
+  QTest::qWait(50);
+  QCOMPARE(view.paints, 0);
+  view.EndUpdate();
+  QTRY_VERIFY(view.paints > 0);
+  QCOMPARE(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+  // Many appends in a row repaint about once a frame, not once each.
+  view.paints = 0;
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < 200; ++i) {
+    view.Append(Lines(1, "burst"));
+    QCoreApplication::processEvents();
+  }
+  const qint64 frames = clock.elapsed() / 16 + 2;
+  QTRY_VERIFY(view.paints > 0);
+  QVERIFY2(view.paints <= frames, qPrintable(QString::number(view.paints)));
 }
 
 void TestReceiveView::fontChangeLaysOutAgain() {
