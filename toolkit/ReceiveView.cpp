@@ -29,6 +29,8 @@ bool IsWordChar(unsigned char c) { return !IsControl(c) && c != ' '; }
 
 ReceiveView::ReceiveView(QWidget* parent) : QAbstractScrollArea(parent) {
   InstallReceiveViewAccessibility();
+  repaintTimer_.setSingleShot(true);
+  connect(&repaintTimer_, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -148,7 +150,7 @@ void ReceiveView::refresh() {
   verticalScrollBar()->setValue(static_cast<int>(row));
   inScrollUpdate_ = false;
   topPos_ = text_.Origin() + text_.RowStart(verticalScrollBar()->value());
-  viewport()->update();
+  scheduleRepaint();
 }
 
 void ReceiveView::ScrollToBottom() {
@@ -165,9 +167,26 @@ void ReceiveView::EndUpdate() {
   if (--updates_ == 0) refresh();
 }
 
+bool ReceiveView::viewportEvent(QEvent* event) {
+  // Inside an update, also the repaints Qt asks for by itself (a scroll bar
+  // that appears shrinks the viewport) wait for its end.
+  if (event->type() == QEvent::Paint && updates_ > 0) return true;
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+void ReceiveView::scheduleRepaint() {
+  // Data can arrive in many small appends with the queue run in between;
+  // repainting more often than a screen refresh would only cost time.
+  if (!lastPaint_.isValid() || lastPaint_.elapsed() >= kFrameMs) {
+    viewport()->update();
+  } else if (!repaintTimer_.isActive()) {
+    repaintTimer_.start(static_cast<int>(kFrameMs - lastPaint_.elapsed()));
+  }
+}
+
 void ReceiveView::scrollContentsBy(int, int) {
   if (!inScrollUpdate_) topPos_ = text_.Origin() + text_.RowStart(verticalScrollBar()->value());
-  if (updates_ == 0) viewport()->update();
+  if (updates_ == 0) scheduleRepaint();
 }
 
 void ReceiveView::resizeEvent(QResizeEvent* event) {
@@ -184,7 +203,7 @@ void ReceiveView::changeEvent(QEvent* event) {
     updateMetrics();
     refresh();
   } else if (event->type() == QEvent::PaletteChange) {
-    viewport()->update();
+    scheduleRepaint();
   }
 }
 
@@ -276,6 +295,7 @@ void ReceiveView::paintRow(QPainter& p, qsizetype row, int y, const QColor& colo
 }
 
 void ReceiveView::paintEvent(QPaintEvent*) {
+  lastPaint_.start();
   QPainter p(viewport());
   p.setFont(drawFont_);
   const QPalette& pal = palette();
@@ -327,7 +347,7 @@ void ReceiveView::Copy() const {
 }
 
 void ReceiveView::selectionChanged() {
-  if (updates_ == 0) viewport()->update();
+  if (updates_ == 0) scheduleRepaint();
   if (QAccessible::isActive()) {
     QAccessibleTextSelectionEvent event(this, static_cast<int>(SelectionStart()), static_cast<int>(SelectionEnd()));
     event.setCursorPosition(static_cast<int>(CursorPosition()));

@@ -10,12 +10,14 @@
 // lines scroll sideways. The user selects with the mouse (drag, shift-click,
 // double-click for a word), copies with Ctrl+C or the context menu, selects
 // all with Ctrl+A, and scrolls with the arrows, PageUp/PageDown and
-// Ctrl+Home/Ctrl+End.
+// Ctrl+Home/Ctrl+End. Repaints follow changes at most once every 16 ms.
 #pragma once
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFont>
+#include <QTimer>
 
 #include "toolkit/ReceiveText.h"
 
@@ -87,6 +89,7 @@ class ReceiveView : public QAbstractScrollArea {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   void updateMetrics();
@@ -94,6 +97,7 @@ class ReceiveView : public QAbstractScrollArea {
   std::int64_t wrapWidth() const;
   void updateScrollBars();
   void refresh();
+  void scheduleRepaint();
   int visibleRows() const;
   // x of a position within its row, in 1/64 pixel from the row's start.
   std::int64_t xInRow(qsizetype row, qsizetype position) const;
@@ -115,4 +119,8 @@ class ReceiveView : public QAbstractScrollArea {
   // The first row in sight, held by its absolute start so trimming keeps it.
   std::int64_t topPos_ = 0;
   bool inScrollUpdate_ = false;
+  // Repaints come at most once a frame.
+  static constexpr qint64 kFrameMs = 16;
+  QElapsedTimer lastPaint_;
+  QTimer repaintTimer_;
 };

@@ -69,7 +69,9 @@ int ReceiveViewAccessible::cursorPosition() const { return static_cast<int>(view
 void ReceiveViewAccessible::setCursorPosition(int position) { view()->SetSelection(position, position); }
 
 QString ReceiveViewAccessible::text(int startOffset, int endOffset) const {
-  return FromLatin1(view()->Store().Mid(startOffset, endOffset));
+  // An end of -1 means the end of the text.
+  const qsizetype end = endOffset < 0 ? view()->Length() : endOffset;
+  return FromLatin1(view()->Store().Mid(startOffset, end));
 }
 
 int ReceiveViewAccessible::characterCount() const { return static_cast<int>(view()->Length()); }

@@ -54,27 +54,33 @@ class ScriptedDialogs : public DialogProvider {
   }
   bool AskYesNo(const QString& text, const QString& caption) override {
     questions.append({text, caption});
-    return Take(yesNo, fallbackYes);
+    if (yesNo.empty()) return fallbackYes;
+    const bool answer = yesNo.front();
+    yesNo.pop_front();
+    return answer;
   }
   std::optional<QString> OpenFileName() override {
     ++openDialogs;
-    return Take(openFiles, std::optional<QString>());
+    return Take(openFiles);
   }
   std::optional<QString> SaveFileName(const QString& lastChosen) override {
     saveDialogs.append(lastChosen);
-    return Take(saveFiles, std::optional<QString>());
+    return Take(saveFiles);
   }
   std::optional<FontChoice> ChooseFont(const FontChoice& initial) override {
     fontDialogs.append(initial);
-    return Take(fonts, std::optional<FontChoice>());
+    return Take(fonts);
   }
 
  private:
+  // An empty queue answers as a cancelled dialog.
   template <typename T>
-  static T Take(std::deque<T>& queue, T fallback) {
-    if (queue.empty()) return fallback;
-    T value = std::move(queue.front());
-    queue.pop_front();
-    return value;
+  static std::optional<T> Take(std::deque<std::optional<T>>& queue) {
+    std::optional<T> answer;
+    if (!queue.empty()) {
+      answer.swap(queue.front());
+      queue.pop_front();
+    }
+    return answer;
   }
 };

@@ -1,0 +1,305 @@
+// The receive view as a widget: scrolling, selection, copy, keys, updates,
+// fonts and what assistive technology sees.
+#include <QAccessible>
+#include <QClipboard>
+#include <QMenu>
+#include <QScrollBar>
+#include <QtTest>
+
+#include "toolkit/Fonts.h"
+#include "toolkit/Latin1.h"
+#include "toolkit/ReceiveView.h"
+
+namespace {
+
+QByteArray Lines(int count, const QByteArray& body = "line") {
+  QByteArray text;
+  for (int i = 0; i < count; ++i) text += body + QByteArray::number(i) + "\r\n";
+  return text;
+}
+
+// Counts the view's paints.
+class CountingView : public ReceiveView {
+ public:
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    ++paints;
+    ReceiveView::paintEvent(e);
+  }
+};
+
+}  // namespace
+
+class TestReceiveView : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+  void keepsBytesExactly();
+  void wrapsAtTheRightEdge();
+  void scrollsToBottom();
+  void keepsTheTopTextWhenTheTopIsTrimmed();
+  void keysScroll();
+  void mouseSelects();
+  void selectionFollowsTrimmedText();
+  void copiesSelectionToClipboard();
+  void contextMenuOffersCopyAndSelectAll();
+  void paintsOnceUpdatesEnd();
+  void fontChangeLaysOutAgain();
+  void offersTextToAssistiveTechnology();
+  void clearEmptiesEverything();
+
+ private:
+  ReceiveView* view_ = nullptr;
+};
+
+void TestReceiveView::init() {
+  view_ = new ReceiveView;
+  view_->setFont(ViewFont());
+  view_->resize(321, 185);
+  view_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(view_));
+}
+
+void TestReceiveView::cleanup() {
+  delete view_;
+  view_ = nullptr;
+}
+
+void TestReceiveView::keepsBytesExactly() {
+  QByteArray all;
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  all += "\r\nend\r";
+  view_->Append(all.left(100));
+  view_->Append(all.mid(100));
+  QCOMPARE(view_->Text(), all);
+  QCOMPARE(view_->Length(), all.size());
+  QCOMPARE(view_->LineCount(), 3);  // 0x0A inside, then the CR LF, then "end\r"
+}
+
+void TestReceiveView::wrapsAtTheRightEdge() {
+  const QByteArray longLine(2000, 'x');
+  view_->Append(longLine);
+  QVERIFY(view_->wordWrap());
+  QVERIFY(view_->RowCount() > 20);
+  QCOMPARE(view_->horizontalScrollBar()->maximum(), 0);
+  // Every row fits the viewport.
+  for (qsizetype r = 0; r + 1 < view_->RowCount(); ++r)
+    QVERIFY(view_->CharacterRect(view_->Store().RowEnd(r) - 1).right() < view_->viewport()->width());
+  view_->setWordWrap(false);
+  QCOMPARE(view_->RowCount(), 1);
+  QVERIFY(view_->horizontalScrollBar()->maximum() > 0);
+  view_->setWordWrap(true);
+  QVERIFY(view_->RowCount() > 20);
+}
+
+void TestReceiveView::scrollsToBottom() {
+  view_->Append(Lines(500));
+  QCOMPARE(view_->FirstVisibleRow(), 0);
+  view_->ScrollToBottom();
+  QScrollBar* v = view_->verticalScrollBar();
+  QVERIFY(v->maximum() > 0);
+  QCOMPARE(v->value(), v->maximum());
+  // The last line is in sight, the first is not.
+  const QRect viewport = view_->viewport()->rect();
+  QVERIFY(viewport.contains(view_->CharacterRect(view_->Length() - 3).center()));
+  QVERIFY(!viewport.contains(view_->CharacterRect(0).center()));
+  // Inside an update too: the range is brought up to date first.
+  view_->BeginUpdate();
+  view_->Append(Lines(100, "more"));
+  view_->ScrollToBottom();
+  view_->EndUpdate();
+  QCOMPARE(v->value(), v->maximum());
+  QVERIFY(viewport.contains(view_->CharacterRect(view_->Length() - 3).center()));
+}
+
+void TestReceiveView::keepsTheTopTextWhenTheTopIsTrimmed() {
+  view_->SetMaxLength(4000);
+  view_->Append(Lines(300));  // about 2600 characters
+  view_->verticalScrollBar()->setValue(200);
+  const qsizetype top = view_->Store().RowStart(view_->FirstVisibleRow());
+  const QByteArray topText = view_->Text().mid(top, 10);
+  view_->Append(Lines(100, "newer"));  // drops lines from the top
+  QVERIFY(view_->Length() <= 4000);
+  const qsizetype newTop = view_->Store().RowStart(view_->FirstVisibleRow());
+  QCOMPARE(view_->Text().mid(newTop, 10), topText);
+}
+
+void TestReceiveView::keysScroll() {
+  view_->Append(Lines(500));
+  QScrollBar* v = view_->verticalScrollBar();
+  view_->setFocus();
+  QTest::keyClick(view_, Qt::Key_End, Qt::ControlModifier);
+  QCOMPARE(v->value(), v->maximum());
+  QTest::keyClick(view_, Qt::Key_Home, Qt::ControlModifier);
+  QCOMPARE(v->value(), 0);
+  QTest::keyClick(view_, Qt::Key_Down);
+  QCOMPARE(v->value(), 1);
+  QTest::keyClick(view_, Qt::Key_PageDown);
+  QCOMPARE(v->value(), 1 + v->pageStep());
+  QTest::keyClick(view_, Qt::Key_PageUp);
+  QTest::keyClick(view_, Qt::Key_Up);
+  QCOMPARE(v->value(), 0);
+  QTest::keyClick(view_, Qt::Key_A, Qt::ControlModifier);
+  QCOMPARE(view_->SelectedText(), view_->Text());
+}
+
+void TestReceiveView::mouseSelects() {
+  view_->Append("alpha beta\r\ngamma delta\r\n");
+  QWidget* vp = view_->viewport();
+  const auto leftOf = [&](qsizetype pos) {
+    const QRect r = view_->CharacterRect(pos);
+    return QPoint(r.left() + 1, r.center().y());
+  };
+  // Drag from "beta" into the next line.
+  QTest::mousePress(vp, Qt::LeftButton, {}, leftOf(6));
+  QMouseEvent move(QEvent::MouseMove, leftOf(17), vp->mapToGlobal(leftOf(17)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(vp, &move);
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, leftOf(17));
+  QCOMPARE(view_->SelectedText(), QByteArray("beta\r\ngamma"));
+  // Shift-click moves the end, keeping the start.
+  QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, leftOf(9));
+  QCOMPARE(view_->SelectedText(), QByteArray("bet"));
+  // A plain click leaves no selection; a double click takes a word.
+  QTest::mouseClick(vp, Qt::LeftButton, {}, leftOf(2));
+  QVERIFY(!view_->HasSelection());
+  QTest::mouseDClick(vp, Qt::LeftButton, {}, leftOf(14));
+  QCOMPARE(view_->SelectedText(), QByteArray("gamma"));
+}
+
+void TestReceiveView::selectionFollowsTrimmedText() {
+  view_->SetMaxLength(100);
+  view_->Append("first line\nsecond line\nthird line\n");
+  view_->SetSelection(11, 17);  // "second"
+  QCOMPARE(view_->SelectedText(), QByteArray("second"));
+  view_->Append(QByteArray(70, 'z'));  // drops "first line\n"
+  QCOMPARE(view_->Text().left(7), QByteArray("second "));
+  QCOMPARE(view_->SelectedText(), QByteArray("second"));
+  view_->Append(QByteArray(60, 'y'));  // drops the selected line too
+  QVERIFY(!view_->HasSelection());
+}
+
+void TestReceiveView::copiesSelectionToClipboard() {
+  QByteArray text = "hex 41 0A \r\n";
+  for (int b = 0x80; b < 0x100; ++b) text += static_cast<char>(b);
+  view_->Append(text);
+  QGuiApplication::clipboard()->clear();
+  view_->Copy();  // nothing selected: the clipboard stays as it was
+  QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+  view_->SetSelection(4, text.size());
+  view_->setFocus();
+  QTest::keyClick(view_, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(ToLatin1(QGuiApplication::clipboard()->text()), text.mid(4));
+  QCOMPARE(QGuiApplication::clipboard()->text().size(), text.size() - 4);
+}
+
+void TestReceiveView::contextMenuOffersCopyAndSelectAll() {
+  view_->Append("some text");
+  std::unique_ptr<QMenu> menu(view_->createStandardContextMenu());
+  QList<QAction*> actions;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) actions.append(a);
+  QCOMPARE(actions.size(), 2);
+  QVERIFY(!actions[0]->isEnabled());  // Copy: nothing selected
+  actions[1]->trigger();              // Select All
+  QCOMPARE(view_->SelectedText(), QByteArray("some text"));
+  menu.reset(view_->createStandardContextMenu());
+  QAction* copy = menu->actions().first();
+  QVERIFY(copy->isEnabled());
+  copy->trigger();
+  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("some text"));
+}
+
+void TestReceiveView::paintsOnceUpdatesEnd() {
+  CountingView view;
+  view.resize(321, 185);
+  view.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  QTRY_VERIFY(view.paints > 0);
+  QTest::qWait(50);
+  view.paints = 0;
+  view.BeginUpdate();
+  view.BeginUpdate();
+  view.Append(Lines(50));  // the scroll bar appears: the viewport shrinks
+  view.ScrollToBottom();
+  QTest::qWait(50);
+  view.EndUpdate();  // still inside the outer one
+  QTest::qWait(50);
+  QCOMPARE(view.paints, 0);
+  view.EndUpdate();
+  QTRY_VERIFY(view.paints > 0);
+  QCOMPARE(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+  // Many appends in a row repaint about once a frame, not once each.
+  view.paints = 0;
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < 200; ++i) {
+    view.Append(Lines(1, "burst"));
+    QCoreApplication::processEvents();
+  }
+  const qint64 frames = clock.elapsed() / 16 + 2;
+  QTRY_VERIFY(view.paints > 0);
+  QVERIFY2(view.paints <= frames, qPrintable(QString::number(view.paints)));
+}
+
+void TestReceiveView::fontChangeLaysOutAgain() {
+  view_->Append(QByteArray(600, 'w'));
+  const qsizetype rows = view_->RowCount();
+  const int height = view_->RowHeight();
+  view_->setFont(UiFont(QStringLiteral("Courier New"), 26));
+  QVERIFY(view_->RowHeight() > height);
+  QVERIFY(view_->RowCount() > rows);
+  // A proportional font: rows still fit the viewport.
+  view_->setFont(UiFont(QStringLiteral("Tahoma"), 13));
+  for (qsizetype r = 0; r + 1 < view_->RowCount(); ++r)
+    QVERIFY(view_->CharacterRect(view_->Store().RowEnd(r) - 1).right() < view_->viewport()->width());
+}
+
+void TestReceiveView::offersTextToAssistiveTechnology() {
+  QByteArray text = "first\r\nsecond \xE9\xFF";
+  view_->Append(text);
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(view_);
+  QVERIFY(iface);
+  QCOMPARE(iface->role(), QAccessible::EditableText);
+  QVERIFY(iface->state().readOnly);
+  QVERIFY(iface->state().multiLine);
+  QAccessibleTextInterface* textIface = iface->textInterface();
+  QVERIFY(textIface);
+  QCOMPARE(textIface->characterCount(), static_cast<int>(text.size()));
+  QCOMPARE(textIface->text(0, textIface->characterCount()), FromLatin1(text));
+  QCOMPARE(textIface->text(7, 13), QStringLiteral("second"));
+  QCOMPARE(textIface->text(7, -1), FromLatin1(text.mid(7)));
+  QCOMPARE(textIface->selectionCount(), 0);
+  textIface->setSelection(0, 7, 13);
+  QCOMPARE(view_->SelectedText(), QByteArray("second"));
+  int start = -1, end = -1;
+  textIface->selection(0, &start, &end);
+  QCOMPARE(start, 7);
+  QCOMPARE(end, 13);
+  QCOMPARE(textIface->selectionCount(), 1);
+  textIface->removeSelection(0);
+  QVERIFY(!view_->HasSelection());
+  // Geometry both ways.
+  const QRect r = textIface->characterRect(8);
+  QCOMPARE(textIface->offsetAtPoint(r.center()), 8);
+}
+
+void TestReceiveView::clearEmptiesEverything() {
+  view_->Append(Lines(300));
+  view_->ScrollToBottom();
+  view_->SelectAll();
+  view_->Clear();
+  QCOMPARE(view_->Length(), 0);
+  QCOMPARE(view_->LineCount(), 0);
+  QCOMPARE(view_->Text(), QByteArray());
+  QVERIFY(!view_->HasSelection());
+  QCOMPARE(view_->verticalScrollBar()->maximum(), 0);
+  view_->Append("again");
+  QCOMPARE(view_->Text(), QByteArray("again"));
+}
+
+QTEST_MAIN(TestReceiveView)
+#include "test_receive_view.moc"
