@@ -126,7 +126,13 @@ bool TFormMain::event(QEvent* event) {
 void TFormMain::FormActivate(QObject*) {
   if (!activatedOnce_) {
     activatedOnce_ = true;  // activations during the load only apply the font
+    // The old log is shown before any tick: the load lets messages run, and a
+    // tick in it would show new bytes ahead of the old ones. It holds the
+    // tick's guard, so commands that restart the timer leave that to it.
+    tickRunning_ = true;
     LoadSaveData();
+    tickRunning_ = false;
+    if (!closed_) Timer1->start();
   }
   ApplyFontToViews();
 }

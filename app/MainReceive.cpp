@@ -76,15 +76,22 @@ void TFormMain::ReceiveSerialStep() {
 }
 
 void TFormMain::ShowReceived(std::uint32_t count, const std::uint8_t* bytes) {
-  std::string hex;
-  std::string text;
+  // Queued messages run before each byte while the dump is formatted; after
+  // that nothing runs until the counters are written, so the text block can
+  // be made once the dump has gone into its view, and the two large blocks
+  // of a whole log are never held at the same time.
   std::int64_t lineFeeds = 0;
-  FormatReceived(bytes, count, hex, text, lineFeeds, [] { ProcessMessages(); });
-  ReceivedLines += static_cast<std::int32_t>(lineFeeds);
-  RichEditRNum->BeginUpdate();
-  RichEditRNum->Append(hex.data(), static_cast<qsizetype>(hex.size()));
-  RichEditRNum->ScrollToBottom();
-  RichEditRNum->EndUpdate();
+  {
+    std::string hex;
+    FormatReceivedHex(bytes, count, hex, lineFeeds, [] { ProcessMessages(); });
+    ReceivedLines += static_cast<std::int32_t>(lineFeeds);
+    RichEditRNum->BeginUpdate();
+    RichEditRNum->Append(hex.data(), static_cast<qsizetype>(hex.size()));
+    RichEditRNum->ScrollToBottom();
+    RichEditRNum->EndUpdate();
+  }
+  std::string text;
+  FormatReceivedText(bytes, count, text);
   RichEditRText->BeginUpdate();
   RichEditRText->Append(text.data(), static_cast<qsizetype>(text.size()));
   RichEditRText->ScrollToBottom();

@@ -63,7 +63,8 @@ void RadioGroup::setItemIndex(int index) {
   }
   updating_ = false;
   itemIndex_ = index;
-  emit Click();
+  // Clearing the selection is no click: only choosing an item runs the handler.
+  if (index != -1) emit Click();
 }
 
 void RadioGroup::onButtonToggled(int id, bool checked) {

@@ -1,6 +1,6 @@
 // A titled group of radio buttons laid out in columns, with an item index.
-// Giving it another item index, by a click or from code, emits Click() at
-// once; giving it the index it already has, or -1 from -1, emits nothing.
+// Giving it another item, by a click or from code, emits Click() at once;
+// giving it the index it already has, or no item (-1), emits nothing.
 // Properties set while a layout loads run no handler, because handlers are
 // connected after the layout is built.
 #pragma once

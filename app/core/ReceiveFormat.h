@@ -4,6 +4,7 @@
 //  - text: the bytes themselves with every zero byte left out.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,23 +22,21 @@ inline constexpr std::array<std::array<char, 2>, 256> HexPairs = [] {
 
 }  // namespace receive_format
 
-// Replaces `hex` and `text` with the two views' text for `count` bytes and
-// sets `lineFeeds` to the number of 0x0A bytes among them. `before` is called
-// once before each byte (count times, never after the last): the window lets
-// its queued messages run there, so `bytes` must stay valid throughout.
+// Replaces `hex` with the hex view's text for `count` bytes and sets
+// `lineFeeds` to the number of 0x0A bytes among them. `before` is called once
+// before each byte (count times, never after the last): the window lets its
+// queued messages run there, so `bytes` must stay valid throughout.
 template <class BeforeEachByte>
-void FormatReceived(const std::uint8_t* bytes, std::size_t count, std::string& hex, std::string& text,
-                    std::int64_t& lineFeeds, BeforeEachByte&& before) {
-  // At most five characters a byte (a line feed's three plus CR LF).
-  hex.assign(5 * count, '\0');
-  text.assign(count, '\0');
+void FormatReceivedHex(const std::uint8_t* bytes, std::size_t count, std::string& hex, std::int64_t& lineFeeds,
+                       BeforeEachByte&& before) {
+  // Sized exactly (three characters a byte, two more a line feed): a whole
+  // log is 15 MiB, and its dump should not hold room it never fills.
+  const auto feeds = static_cast<std::int64_t>(std::count(bytes, bytes + count, std::uint8_t{0x0A}));
+  hex.assign(3 * count + 2 * static_cast<std::size_t>(feeds), '\0');
   char* h = hex.data();
-  char* t = text.data();
-  std::int64_t feeds = 0;
   for (std::size_t i = 0; i < count; ++i) {
     before();
     const std::uint8_t b = bytes[i];
-    if (b != 0) *t++ = static_cast<char>(b);
     const auto& pair = receive_format::HexPairs[b];
     *h++ = pair[0];
     *h++ = pair[1];
@@ -45,12 +44,25 @@ void FormatReceived(const std::uint8_t* bytes, std::size_t count, std::string& h
     if (b == 0x0A) {
       *h++ = '\r';
       *h++ = '\n';
-      ++feeds;
     }
   }
-  hex.resize(static_cast<std::size_t>(h - hex.data()));
-  text.resize(static_cast<std::size_t>(t - text.data()));
   lineFeeds = feeds;
+}
+
+// Replaces `text` with the text view's text for `count` bytes.
+inline void FormatReceivedText(const std::uint8_t* bytes, std::size_t count, std::string& text) {
+  text.assign(count - static_cast<std::size_t>(std::count(bytes, bytes + count, std::uint8_t{0})), '\0');
+  char* t = text.data();
+  for (std::size_t i = 0; i < count; ++i)
+    if (bytes[i] != 0) *t++ = static_cast<char>(bytes[i]);
+}
+
+// Both views' texts for `count` bytes; `before` as for FormatReceivedHex.
+template <class BeforeEachByte>
+void FormatReceived(const std::uint8_t* bytes, std::size_t count, std::string& hex, std::string& text,
+                    std::int64_t& lineFeeds, BeforeEachByte&& before) {
+  FormatReceivedHex(bytes, count, hex, lineFeeds, before);
+  FormatReceivedText(bytes, count, text);
 }
 
 // The same without a hook.
