@@ -263,6 +263,7 @@ void TestSendTcp::resetMidTransferReachesTheExceptionDisplay() {
   TFormMain& w = *bench.window;
   const QByteArray block = Pattern(256 * 40);
   w.RichEditTText->SetText(block);
+  w.EditHexData->setFocus();
   ClickLater(w.ButtonSendData);
   QVERIFY(WaitUntil([&] { return !bench.fixture.dialogs.messages.isEmpty(); }));
   QCOMPARE(bench.fixture.dialogs.messages.size(), 1);
@@ -271,6 +272,7 @@ void TestSendTcp::resetMidTransferReachesTheExceptionDisplay() {
   QCOMPARE(FrameButtons(w), Idle);
   QCOMPARE(bench.status(), QString("Transmit data finished"));
   QVERIFY(!w.ClientSocket1.Active());
+  QVERIFY(WaitUntil([&] { return w.RichEditTText->hasFocus(); }, 2000));
 
   // The next send opens a new connection and goes through.
   bench.fixture.dialogs.messages.clear();
