@@ -12,8 +12,13 @@ void TFormMain::ButtonSendDataClick(QObject*) {
   // The command keeps its own copy: edits made while it sends change nothing.
   const QByteArray text = RichEditTText->SelLength() > 0 ? RichEditTText->SelectedText() : RichEditTText->Text();
   CancelTransmit = false;
+  // The focus goes back to the view whatever the outcome, a socket error that
+  // leaves the TCP path for the exception display included.
+  struct FocusBack {
+    TransmitView* view;
+    ~FocusBack() { view->setFocus(); }
+  } focusBack{RichEditTText};
   TransmitData(static_cast<std::int32_t>(text.size()), reinterpret_cast<const std::uint8_t*>(text.constData()));
-  RichEditTText->setFocus();
 }
 
 void TFormMain::ButtonSendFileClick(QObject*) {

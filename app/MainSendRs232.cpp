@@ -1,7 +1,26 @@
 // The RS-232 send path: one byte per write, each retried until the port takes
 // it or the transfer is cancelled, with the window's messages run in between.
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include "Main.h"
 #include "toolkit/ProcessMessages.h"
+
+namespace {
+// Between two attempts at a byte. A failed attempt on an open port has
+// already waited out the write time-out, so a full pass over the queue costs
+// nothing by comparison and keeps clicks and ticks coming at once. While the
+// port is closed only a handler (the switch, the setup window, a cancel or
+// the close) can change anything, so the loop sleeps until an event comes
+// instead of spinning.
+void BetweenAttempts(bool portOpen) {
+  if (portOpen) {
+    ProcessMessagesFully();
+  } else {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+}
+}  // namespace
 
 void TFormMain::TransmitRs232(std::int32_t count, const std::uint8_t* bytes) {
   if (!ComOpen) {
@@ -17,7 +36,7 @@ void TFormMain::TransmitRs232(std::int32_t count, const std::uint8_t* bytes) {
     // ComOpen and ComHandle afresh at every attempt.
     auto attempt = [&] { return ComOpen && WriteSerial(ComHandle, next, 1); };
     while (!attempt()) {
-      ProcessMessages();
+      BetweenAttempts(ComOpen);
       if (CancelTransmit) break;
     }
     --remaining;

@@ -11,6 +11,7 @@
 
 #include <QDeadlineTimer>
 #include <QThread>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct UmockdevPrinter::State {
   QByteArray written;
   QList<QByteArray> writes;
   bool acceptWrites = true;
+  int writeCalls = 0;
+  std::function<int(int)> writeHook;
   QByteArray reply;
   QByteArray deviceIdReply;
   int failuresLeft = 0;
@@ -54,6 +57,18 @@ using State = UmockdevPrinter::State;
 gboolean OnWrite(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
   auto* state = static_cast<State*>(data);
   UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+  std::function<int(int)> hook;
+  int call = 0;
+  {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    hook = state->writeHook;
+    call = state->writeCalls++;
+  }
+  // Outside the lock: the hook may call back into the printer.
+  if (const int refused = hook ? hook(call) : 0; refused != 0) {
+    umockdev_ioctl_client_complete(client, -1, refused);
+    return TRUE;
+  }
   std::lock_guard<std::mutex> lock(state->mutex);
   if (!state->acceptWrites) {
     umockdev_ioctl_client_complete(client, -1, EAGAIN);
@@ -214,6 +229,11 @@ bool UmockdevPrinter::waitForWritten(qsizetype count, int timeoutMs) const {
 void UmockdevPrinter::setAcceptWrites(bool accept) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->acceptWrites = accept;
+}
+
+void UmockdevPrinter::setWriteHook(std::function<int(int)> hook) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->writeHook = std::move(hook);
 }
 
 void UmockdevPrinter::sendReply(const QByteArray& bytes) {

@@ -32,6 +32,7 @@
 #include <QByteArray>
 #include <QList>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,11 @@ class UmockdevPrinter {
   // Waits until at least `count` bytes were written; false after timeoutMs.
   bool waitForWritten(qsizetype count, int timeoutMs = 5000) const;
   void setAcceptWrites(bool accept);
+  // Runs on the worker thread before each write call is answered, with the
+  // call's number (0 for the first since the printer was made). A result
+  // other than 0 fails that call at once with that errno (EIO, say), so a
+  // test of a failing block need not wait for the writer's time-out.
+  void setWriteHook(std::function<int(int call)> hook);
 
   // Queues bytes for the host to read.
   void sendReply(const QByteArray& bytes);
