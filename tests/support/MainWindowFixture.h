@@ -6,6 +6,9 @@
 //   fixture.LinkComPort(1, ptySlavePath);   // COM1 -> the pty (else COM1 fails)
 //   TFormMain& window = fixture.Start();    // constructed, shown, first load done
 //
+// The folder outlives the window: after a close, window.reset() and a second
+// Start() run the program again in the same folder.
+//
 // Without LinkComPort, COM1 is a dangling link so that the machine's own
 // /dev/ttyS0 is never opened by a test.
 #pragma once
@@ -42,6 +45,19 @@ class MainWindowFixture {
   // Constructs and shows the window and waits for its first activation.
   TFormMain& Start() {
     window = std::make_unique<TFormMain>();
+    window->show();
+    if (!QTest::qWaitFor([this] { return window->FirstActivationDone(); }, 5000))
+      qWarning("the main window's first activation did not run");
+    return *window;
+  }
+
+  // Start() in two halves, for a test that sets controls before the first
+  // activation: construct (not shown), then show and wait for the load.
+  TFormMain& Construct() {
+    window = std::make_unique<TFormMain>();
+    return *window;
+  }
+  TFormMain& ShowAndWaitForActivation() {
     window->show();
     if (!QTest::qWaitFor([this] { return window->FirstActivationDone(); }, 5000))
       qWarning("the main window's first activation did not run");

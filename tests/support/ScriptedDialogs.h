@@ -48,12 +48,16 @@ class ScriptedDialogs : public DialogProvider {
   // what may happen underneath a message box).
   std::function<void(const QString&)> onMessage;
 
+  // Runs inside AskYesNo, while the question is up, before it is answered.
+  std::function<void(const QString&)> onQuestion;
+
   void ShowMessage(const QString& text) override {
     messages.append(text);
     if (onMessage) onMessage(text);
   }
   bool AskYesNo(const QString& text, const QString& caption) override {
     questions.append({text, caption});
+    if (onQuestion) onQuestion(text);
     if (yesNo.empty()) return fallbackYes;
     const bool answer = yesNo.front();
     yesNo.pop_front();
