@@ -1,12 +1,12 @@
 #include "app/About.h"
 
-#include <QColor>
 #include <QFile>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
 
-#include "app/WindowFonts.h"
+#include "toolkit/Colors.h"
+#include "toolkit/Fonts.h"
 #include "toolkit/JpegPicture.h"
 #include "ui_About.h"
 
@@ -36,11 +36,11 @@ QImage Logo() {
 // Yellow text on purple, sized to the text.
 void StyleInfoLine(QLabel* label, const QString& text) {
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, QColor(255, 255, 0));
-  palette.setColor(QPalette::Window, QColor(128, 0, 128));
+  palette.setColor(QPalette::WindowText, clYellow);
+  palette.setColor(QPalette::Window, clPurple);
   label->setPalette(palette);
   label->setAutoFillBackground(true);
-  label->setFont(MsSansSerifFont(16));
+  label->setFont(UiFont(QStringLiteral("MS Sans Serif"), 16));
   label->setText(text);
   label->adjustSize();
 }
@@ -52,7 +52,7 @@ TFormAbout::TFormAbout(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui
   Label1 = ui_->Label1;
   Label2 = ui_->Label2;
 
-  setFont(MsSansSerifFont(11));
+  setFont(UiFont(QStringLiteral("MS Sans Serif"), 11));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   setFixedSize(267, 237);

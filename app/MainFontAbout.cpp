@@ -5,12 +5,8 @@
 
 void TFormMain::ApplyFontToViews() {
   for (QWidget* view : {static_cast<QWidget*>(RichEditTText), static_cast<QWidget*>(RichEditRNum),
-                        static_cast<QWidget*>(RichEditRText)}) {
-    view->setFont(FontDialog1.font);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Text, FontDialog1.color);
-    view->setPalette(palette);
-  }
+                        static_cast<QWidget*>(RichEditRText)})
+    ApplyFontChoice(*view, FontDialog1);
 }
 
 void TFormMain::FontSetup1Click(QObject*) {

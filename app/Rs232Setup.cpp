@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/WindowFonts.h"
+#include "toolkit/Fonts.h"
 #include "toolkit/RadioGroup.h"
 #include "ui_Rs232Setup.h"
 
@@ -34,7 +34,7 @@ TFormRs232Setup::TFormRs232Setup(QWidget* owner)
   ButtonSet = ui_->ButtonSet;
   ButtonCancel = ui_->ButtonCancel;
 
-  setFont(MsSansSerifFont(11));
+  setFont(UiFont(QStringLiteral("MS Sans Serif"), 11));
   // A fixed-size window with the usual title bar boxes; the window manager
   // may grey out maximise, since the size cannot change.
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

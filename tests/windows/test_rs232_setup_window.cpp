@@ -2,6 +2,7 @@
 #include <QtWidgets>
 
 #include "app/Rs232Setup.h"
+#include "toolkit/Fonts.h"
 #include "toolkit/RadioGroup.h"
 #include "windows/ModalWatchdog.h"
 
@@ -98,7 +99,8 @@ void TestRs232SetupWindow::windowFrame() {
   QCOMPARE(window.minimumSize(), QSize(532, 323));
   QCOMPARE(window.maximumSize(), QSize(532, 323));
   QCOMPARE(window.font().pixelSize(), 11);
-  QCOMPARE(window.font().families().value(0), QStringLiteral("MS Sans Serif"));
+  // MS Sans Serif, or its installed stand-in as for every window.
+  QCOMPARE(window.font().family(), ResolveFamily(QStringLiteral("MS Sans Serif")));
   QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
   QVERIFY(window.windowFlags() & Qt::WindowCloseButtonHint);
   QCOMPARE(window.ButtonSet->text(), QStringLiteral("Set"));
