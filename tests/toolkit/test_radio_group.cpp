@@ -26,9 +26,9 @@ void TestRadioGroup::indexFromCode_data() {
   QTest::newRow("another item") << 0 << 1 << 1 << 1;
   QTest::newRow("the same item") << 1 << 1 << 0 << 1;
   QTest::newRow("no item to no item") << -1 << -1 << 0 << -1;
-  QTest::newRow("item to no item") << 1 << -1 << 1 << -1;
+  QTest::newRow("item to no item") << 1 << -1 << 0 << -1;  // clearing is no click
   QTest::newRow("no item to an item") << -1 << 2 << 1 << 2;
-  QTest::newRow("out of range means no item") << 1 << 7 << 1 << -1;
+  QTest::newRow("out of range means no item") << 1 << 7 << 0 << -1;
 }
 
 void TestRadioGroup::indexFromCode() {
