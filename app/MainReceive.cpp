@@ -80,11 +80,18 @@ void TFormMain::ShowReceived(std::uint32_t count, const std::uint8_t* bytes) {
   // that nothing runs until the counters are written, so the text block can
   // be made once the dump has gone into its view, and the two large blocks
   // of a whole log are never held at the same time.
-  std::int64_t lineFeeds = 0;
   {
     std::string hex;
-    FormatReceivedHex(bytes, count, hex, lineFeeds, [] { ProcessMessages(); });
-    ReceivedLines += static_cast<std::int32_t>(lineFeeds);
+    std::int64_t lineFeeds = 0;
+    // Each line feed counts once its byte is done, before the messages of the
+    // next byte run: a "Clear" among them keeps only the lines that follow.
+    std::uint32_t next = 0;
+    FormatReceivedHex(bytes, count, hex, lineFeeds, [&] {
+      if (next > 0 && bytes[next - 1] == 0x0A) ++ReceivedLines;
+      ++next;
+      ProcessMessages();
+    });
+    if (count > 0 && bytes[count - 1] == 0x0A) ++ReceivedLines;
     RichEditRNum->BeginUpdate();
     RichEditRNum->Append(hex.data(), static_cast<qsizetype>(hex.size()));
     RichEditRNum->ScrollToBottom();

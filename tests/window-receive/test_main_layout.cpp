@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
@@ -33,6 +34,7 @@ class TestMainLayout : public QObject {
   void frameIsFixedAndMinimisable();
   void radioGroupClicksFromCode_data();
   void radioGroupClicksFromCode();
+  void radioGroupUserClicks();
   void tabInTransmitViewIsText();
   void editLimitsHoldForTypingAndPasting_data();
   void editLimitsHoldForTypingAndPasting();
@@ -251,6 +253,25 @@ void TestMainLayout::radioGroupClicksFromCode() {
     g->setItemIndex(start);
     QCOMPARE(spy.count(), 1);
   }
+}
+
+void TestMainLayout::radioGroupUserClicks() {
+  RadioGroup* g = window_->RadioGroupParallel;
+  QSignalSpy spy(g, &RadioGroup::Click);
+  QTest::mouseClick(g->button(0), Qt::LeftButton);  // the item it has
+  QCOMPARE(spy.count(), 0);
+  QTest::mouseClick(g->button(3), Qt::LeftButton);
+  QCOMPARE(spy.count(), 1);
+  QCOMPARE(g->itemIndex(), 3);
+  QVERIFY(g->button(3)->isChecked());
+  QVERIFY(!g->button(0)->isChecked());
+  // Back to no item from code: nothing checked, no handler; then a click.
+  g->setItemIndex(-1);
+  for (int i = 0; i < g->count(); ++i) QVERIFY(!g->button(i)->isChecked());
+  QCOMPARE(spy.count(), 1);
+  QTest::mouseClick(g->button(1), Qt::LeftButton);
+  QCOMPARE(spy.count(), 2);
+  QCOMPARE(g->itemIndex(), 1);
 }
 
 void TestMainLayout::tabInTransmitViewIsText() {

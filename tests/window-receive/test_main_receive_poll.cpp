@@ -24,6 +24,7 @@ class TestMainReceivePoll : public QObject {
   void displayFormats_data();
   void displayFormats();
   void emptyDisplayStepWritesOnlyTheCounters();
+  void linesCountFromAClearInsideTheDisplayStep();
   void showLimit();
   void serialAtTheLogLimit_data();
   void serialAtTheLogLimit();
@@ -113,6 +114,30 @@ void TestMainReceivePoll::emptyDisplayStepWritesOnlyTheCounters() {
   QCOMPARE(w.ReceivedLines, 2);
   QCOMPARE(w.EditRLength->Text(), QByteArray("5"));
   QCOMPARE(w.EditRLine->Text(), QByteArray("2"));
+}
+
+void TestMainReceivePoll::linesCountFromAClearInsideTheDisplayStep() {
+  MainWindowFixture fixture;
+  TFormMain& w = fixture.Start();
+  w.Timer1->stop();
+  w.ReceivedLines = 10;
+  // The messages before each byte run one posted event; the third one (before
+  // byte 2) resets the count as "Clear" does.
+  int calls = 0;
+  std::function<void()> step = [&] {
+    if (++calls == 3) {
+      w.ReceivedLines = 0;
+      return;
+    }
+    QMetaObject::invokeMethod(&w, step, Qt::QueuedConnection);
+  };
+  QMetaObject::invokeMethod(&w, step, Qt::QueuedConnection);
+  const QByteArray block("\n\n\n\n");
+  w.ShowReceived(4, reinterpret_cast<const std::uint8_t*>(block.constData()));
+  QCOMPARE(calls, 3);
+  QCOMPARE(w.ReceivedLines, 2);  // bytes 2 and 3
+  QCOMPARE(w.EditRLine->Text(), QByteArray("2"));
+  QCOMPARE(w.RichEditRText->Text(), block);
 }
 
 void TestMainReceivePoll::showLimit() {
