@@ -121,20 +121,22 @@ void TestMainReceivePoll::linesCountFromAClearInsideTheDisplayStep() {
   TFormMain& w = fixture.Start();
   w.Timer1->stop();
   w.ReceivedLines = 10;
-  // The messages before each byte run one posted event; the third one (before
-  // byte 2) resets the count as "Clear" does.
-  int calls = 0;
+  // An event re-posts itself before every byte; once two line feeds have been
+  // counted (the messages before byte 2) it resets the count as "Clear" does.
+  // However many events one pass runs, the count only moves between passes.
+  bool cleared = false;
   std::function<void()> step = [&] {
-    if (++calls == 3) {
+    if (w.ReceivedLines == 12) {
       w.ReceivedLines = 0;
+      cleared = true;
       return;
     }
-    QMetaObject::invokeMethod(&w, step, Qt::QueuedConnection);
+    if (!cleared) QMetaObject::invokeMethod(&w, step, Qt::QueuedConnection);
   };
   QMetaObject::invokeMethod(&w, step, Qt::QueuedConnection);
   const QByteArray block("\n\n\n\n");
   w.ShowReceived(4, reinterpret_cast<const std::uint8_t*>(block.constData()));
-  QCOMPARE(calls, 3);
+  QVERIFY(cleared);
   QCOMPARE(w.ReceivedLines, 2);  // bytes 2 and 3
   QCOMPARE(w.EditRLine->Text(), QByteArray("2"));
   QCOMPARE(w.RichEditRText->Text(), block);
