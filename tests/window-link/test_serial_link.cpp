@@ -125,6 +125,7 @@ class TestSerialLink : public QObject {
   void setupWithPortThatCannotOpen_data();
   void setupWithPortThatCannotOpen();
   void setupDuringRs232SendCarriesSendOnThroughNewPort();
+  void setupDuringRs232SendWhoseReopenFailsHoldsTheSend();
   void setupInsideDisplayStepLetsNoSecondTickBegin();
 };
 
@@ -417,6 +418,37 @@ void TestSerialLink::setupDuringRs232SendCarriesSendOnThroughNewPort() {
   QVERIFY(first.drain(50).isEmpty());
   QCOMPARE(window.StatusBar1->PanelText(1), QStringLiteral("COM2 9600,N,8,1 RTS "));
   QVERIFY(fixture.dialogs.messages.isEmpty());
+}
+
+void TestSerialLink::setupDuringRs232SendWhoseReopenFailsHoldsTheSend() {
+  MainWindowFixture fixture;
+  PtyPeer peer(fixture.folder.path(), "COM1");
+  fixture.LinkComPort(5, "/nonexistent/serial-port");
+  TFormMain& window = fixture.Start();
+  window.RichEditTText->SetText(QByteArray(400, 'z'));
+  window.RadioGroupSend->setItemIndex(PortRs232);
+
+  ModalWatchdog watchdog;
+  QByteArray beforeMove;
+  SetupWindowAnswer answer(SetupWindowAnswer::Button::Set, [&](TFormRs232Setup& w) {
+    beforeMove = peer.drain(100);
+    w.RadioGroupRSCom->setItemIndex(4);  // COM5 cannot be opened
+  });
+  // With the port closed the send writes nothing and waits; Cancel ends it.
+  fixture.dialogs.onMessage = [&](const QString&) {
+    QTimer::singleShot(100, [&] { window.ButtonCancel->click(); });
+  };
+  WhenReady quarterThrough([&] { return window.EditTLength->Text() == "100/400"; },
+                           [&] { window.ButtonRS232->click(); });
+  window.ButtonSendData->click();
+
+  QCOMPARE(fixture.dialogs.messages, QStringList{"Open COM port Error"});
+  QVERIFY(!window.ComOpen);
+  QCOMPARE(beforeMove, QByteArray(100, 'z'));
+  // The byte whose attempts the cancel stopped counts as sent.
+  QCOMPARE(window.EditTLength->Text(), QByteArray("101/400"));
+  QVERIFY(window.ButtonSendData->isEnabled());
+  QVERIFY(peer.drain(50).isEmpty());
 }
 
 void TestSerialLink::setupInsideDisplayStepLetsNoSecondTickBegin() {
