@@ -1,6 +1,7 @@
 // The RS232 switch and the two serial setup commands, against
 // pseudo-terminals standing in for COM1 and COM2.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -122,6 +123,7 @@ class TestSerialLink : public QObject {
   void setupWhilePortClosedOpensIt_data();
   void setupWhilePortClosedOpensIt();
   void setupAfterSettingsFileDeletedUsesDefaults();
+  void setupWithSettingsFileHeldElsewhere();
   void setupWithPortThatCannotOpen_data();
   void setupWithPortThatCannotOpen();
   void setupDuringRs232SendCarriesSendOnThroughNewPort();
@@ -337,6 +339,34 @@ void TestSerialLink::setupAfterSettingsFileDeletedUsesDefaults() {
   QVERIFY(!LineOf(peer).twoStopBits);
   QCOMPARE(window.StatusBar1->PanelText(1), QStringLiteral("COM1 9600,N,8,1 RTS "));
   QCOMPARE(fixture.folder.read("Varnolt.dat"), SettingsBytes(DefaultSerialSettings));
+}
+
+void TestSerialLink::setupWithSettingsFileHeldElsewhere() {
+  MainWindowFixture fixture;
+  fixture.folder.write("Varnolt.dat", SettingsBytes(Fast115200TwoStop));
+  PtyPeer peer(fixture.folder.path(), "COM1");
+  TFormMain& window = fixture.Start();
+  // Another program holds the file without sharing: it can be neither read
+  // nor written, and nothing says so.
+  const int holder = ::open(fixture.folder.file("Varnolt.dat").toLocal8Bit().constData(), O_RDONLY);
+  QVERIFY(holder >= 0);
+  QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+  ModalWatchdog watchdog;
+  SerialSettings shown{};
+  SetupWindowAnswer answer(SetupWindowAnswer::Button::Set, [&](TFormRs232Setup& w) {
+    shown = Shown(w);
+    w.RadioGroupRsBaudRate->setItemIndex(7);  // 19200
+  });
+  window.ButtonRS232->click();
+  ::close(holder);
+
+  QCOMPARE(shown, DefaultSerialSettings);
+  QVERIFY(window.ComOpen);
+  QCOMPARE(LineOf(peer).speed, 19200u);
+  QCOMPARE(window.StatusBar1->PanelText(1), QStringLiteral("COM1 19200,N,8,1 RTS "));
+  QCOMPARE(fixture.folder.read("Varnolt.dat"), SettingsBytes(Fast115200TwoStop));
+  QVERIFY(fixture.dialogs.messages.isEmpty());
 }
 
 void TestSerialLink::setupWithPortThatCannotOpen_data() {
