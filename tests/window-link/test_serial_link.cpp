@@ -1,6 +1,7 @@
 // The RS232 switch and the two serial setup commands, against
 // pseudo-terminals standing in for COM1 and COM2.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -122,9 +123,11 @@ class TestSerialLink : public QObject {
   void setupWhilePortClosedOpensIt_data();
   void setupWhilePortClosedOpensIt();
   void setupAfterSettingsFileDeletedUsesDefaults();
+  void setupWithSettingsFileHeldElsewhere();
   void setupWithPortThatCannotOpen_data();
   void setupWithPortThatCannotOpen();
   void setupDuringRs232SendCarriesSendOnThroughNewPort();
+  void setupDuringRs232SendWhoseReopenFailsHoldsTheSend();
   void setupInsideDisplayStepLetsNoSecondTickBegin();
 };
 
@@ -338,6 +341,34 @@ void TestSerialLink::setupAfterSettingsFileDeletedUsesDefaults() {
   QCOMPARE(fixture.folder.read("Varnolt.dat"), SettingsBytes(DefaultSerialSettings));
 }
 
+void TestSerialLink::setupWithSettingsFileHeldElsewhere() {
+  MainWindowFixture fixture;
+  fixture.folder.write("Varnolt.dat", SettingsBytes(Fast115200TwoStop));
+  PtyPeer peer(fixture.folder.path(), "COM1");
+  TFormMain& window = fixture.Start();
+  // Another program holds the file without sharing: it can be neither read
+  // nor written, and nothing says so.
+  const int holder = ::open(fixture.folder.file("Varnolt.dat").toLocal8Bit().constData(), O_RDONLY);
+  QVERIFY(holder >= 0);
+  QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+  ModalWatchdog watchdog;
+  SerialSettings shown{};
+  SetupWindowAnswer answer(SetupWindowAnswer::Button::Set, [&](TFormRs232Setup& w) {
+    shown = Shown(w);
+    w.RadioGroupRsBaudRate->setItemIndex(7);  // 19200
+  });
+  window.ButtonRS232->click();
+  ::close(holder);
+
+  QCOMPARE(shown, DefaultSerialSettings);
+  QVERIFY(window.ComOpen);
+  QCOMPARE(LineOf(peer).speed, 19200u);
+  QCOMPARE(window.StatusBar1->PanelText(1), QStringLiteral("COM1 19200,N,8,1 RTS "));
+  QCOMPARE(fixture.folder.read("Varnolt.dat"), SettingsBytes(Fast115200TwoStop));
+  QVERIFY(fixture.dialogs.messages.isEmpty());
+}
+
 void TestSerialLink::setupWithPortThatCannotOpen_data() {
   QTest::addColumn<Command>("command");
   QTest::addColumn<QColor>("lampDuringMessage");
@@ -417,6 +448,37 @@ void TestSerialLink::setupDuringRs232SendCarriesSendOnThroughNewPort() {
   QVERIFY(first.drain(50).isEmpty());
   QCOMPARE(window.StatusBar1->PanelText(1), QStringLiteral("COM2 9600,N,8,1 RTS "));
   QVERIFY(fixture.dialogs.messages.isEmpty());
+}
+
+void TestSerialLink::setupDuringRs232SendWhoseReopenFailsHoldsTheSend() {
+  MainWindowFixture fixture;
+  PtyPeer peer(fixture.folder.path(), "COM1");
+  fixture.LinkComPort(5, "/nonexistent/serial-port");
+  TFormMain& window = fixture.Start();
+  window.RichEditTText->SetText(QByteArray(400, 'z'));
+  window.RadioGroupSend->setItemIndex(PortRs232);
+
+  ModalWatchdog watchdog;
+  QByteArray beforeMove;
+  SetupWindowAnswer answer(SetupWindowAnswer::Button::Set, [&](TFormRs232Setup& w) {
+    beforeMove = peer.drain(100);
+    w.RadioGroupRSCom->setItemIndex(4);  // COM5 cannot be opened
+  });
+  // With the port closed the send writes nothing and waits; Cancel ends it.
+  fixture.dialogs.onMessage = [&](const QString&) {
+    QTimer::singleShot(100, [&] { window.ButtonCancel->click(); });
+  };
+  WhenReady quarterThrough([&] { return window.EditTLength->Text() == "100/400"; },
+                           [&] { window.ButtonRS232->click(); });
+  window.ButtonSendData->click();
+
+  QCOMPARE(fixture.dialogs.messages, QStringList{"Open COM port Error"});
+  QVERIFY(!window.ComOpen);
+  QCOMPARE(beforeMove, QByteArray(100, 'z'));
+  // The byte whose attempts the cancel stopped counts as sent.
+  QCOMPARE(window.EditTLength->Text(), QByteArray("101/400"));
+  QVERIFY(window.ButtonSendData->isEnabled());
+  QVERIFY(peer.drain(50).isEmpty());
 }
 
 void TestSerialLink::setupInsideDisplayStepLetsNoSecondTickBegin() {
