@@ -88,7 +88,7 @@ void TestSendRs232::xoffStallsUntilCancelCountingTheStalledByte() {
   // While the first byte stalls the window keeps handling events: a timer
   // sees the frame open, then clicks "Cancel Transmit".
   QString seenDuringStall;
-  QTimer::singleShot(300, [&] {
+  QTimer::singleShot(300, bench.window, [&] {
     seenDuringStall = FrameButtons(*bench.window) + bench.window->EditTLength->text();
     bench.window->ButtonCancel->click();
   });
@@ -126,8 +126,10 @@ void TestSendRs232::switchOffAndOnMidTransferCarriesOnThroughTheNewPort() {
   QObject::connect(bench.window->EditTLength, &QLineEdit::textChanged, [&](const QString& progress) {
     received += bench.peer.drain(0);
     if (progress != "4/10") return;
-    QTimer::singleShot(0, [&] { bench.window->RadioGroupRs232Switch->setItemIndex(1); });  // OFF
-    QTimer::singleShot(200, [&] {
+    // Switched OFF in the cancel check after byte 4, as a click there would;
+    // the transfer then waits for the port, so the timer fires inside it.
+    bench.window->RadioGroupRs232Switch->setItemIndex(1);
+    QTimer::singleShot(200, bench.window, [&] {
       received += bench.peer.drain(0);
       whileOff = QString::number(bench.window->ComOpen) + FrameButtons(*bench.window) +
                  bench.window->EditTLength->text();
