@@ -41,6 +41,7 @@ class TestSendRs232 : public QObject {
   void switchOffAndOnMidTransferCarriesOnThroughTheNewPort();
   void editsDuringTheTransferChangeNothingSent();
   void closedPortGivesOnlyTheMessage();
+  void closingTheWindowEndsAStalledTransfer();
 };
 
 void TestSendRs232::bytesGoOutInOrderWithProgressPerByte() {
@@ -184,6 +185,23 @@ void TestSendRs232::closedPortGivesOnlyTheMessage() {
   QCOMPARE(FrameButtons(window), Idle);
   QCOMPARE(window.StatusBar1->PanelText(0), QString());
   QCOMPARE(window.EditTLength->text(), QString("0"));
+}
+
+void TestSendRs232::closingTheWindowEndsAStalledTransfer() {
+  // The close runs nested inside the stalled send: it closes the port under
+  // the loop, which must end at its next check without writing through it.
+  Rs232Bench bench(/*xonXoff=*/true);
+  QVERIFY(bench.peer.send(QByteArray(1, XOFF)));
+  QTest::qWait(50);
+  QTimer::singleShot(200, bench.window, [&] { bench.fixture.CloseAnsweringYes(); });
+  bench.sendText("abc");
+  QVERIFY(bench.window->CancelTransmit);
+  QVERIFY(!bench.window->ComOpen);
+  QCOMPARE(bench.window->EditTLength->text(), QString("1/3"));
+  QCOMPARE(bench.window->StatusBar1->PanelText(0), QString("Transmit data finished"));
+  QVERIFY(bench.fixture.folder.exists("Save.dat"));
+  QVERIFY(bench.peer.send(QByteArray(1, XON)));
+  QCOMPARE(bench.peer.drain(200), QByteArray());
 }
 
 VARNOLT_SEND_TEST_MAIN(TestSendRs232)
