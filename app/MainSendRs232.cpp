@@ -24,9 +24,9 @@ void BetweenAttempts(bool portOpen) {
 
 // The cancel check after each byte. Every delivery of the queue repaints the
 // progress edit, which costs many times the byte's own write; so the queue
-// is delivered once at least a millisecond has passed since the last time.
-// A click still takes effect within that millisecond, and the screen shows
-// the progress at up to a thousand frames a second.
+// is delivered once at least 10 ms have passed since the last time. A click
+// still takes effect within those 10 ms, and the progress is redrawn a
+// hundred times a second, more often than a screen shows it.
 class ByteCancelCheck {
  public:
   ByteCancelCheck() { sinceDelivery_.start(); }
@@ -39,7 +39,7 @@ class ByteCancelCheck {
   }
 
  private:
-  static constexpr qint64 kDeliverEveryNs = 1000000;
+  static constexpr qint64 kDeliverEveryNs = 10000000;
   QElapsedTimer sinceDelivery_;
 };
 }  // namespace

@@ -57,7 +57,7 @@ void Rs232SendPath(benchmark::State& state) {
   state.counters["x_92160_Bps"] =
       benchmark::Counter(static_cast<double>(state.iterations() * Rs232Block) / 92160.0, benchmark::Counter::kIsRate);
 }
-BENCHMARK(Rs232SendPath)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Rs232SendPath)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void Rs232PlainWriteLoop(benchmark::State& state) {
   MainWindowFixture fixture;
@@ -78,7 +78,7 @@ void Rs232PlainWriteLoop(benchmark::State& state) {
   ::close(fd);
   state.SetBytesProcessed(state.iterations() * Rs232Block);
 }
-BENCHMARK(Rs232PlainWriteLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Rs232PlainWriteLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 // A listener that takes every connection and reads all that comes.
 class SilentListener {

@@ -86,15 +86,18 @@ void TestSendRs232::xoffStallsUntilCancelCountingTheStalledByte() {
   QVERIFY(bench.peer.send(QByteArray(1, XOFF)));
   QTest::qWait(50);  // the line takes the XOFF in
 
-  // While the first byte stalls the window keeps handling events: a timer
-  // sees the frame open, then clicks "Cancel Transmit".
+  // While the first byte stalls the window keeps handling events: the
+  // receive poll logs what the device sends, and a timer sees the frame
+  // open, then clicks "Cancel Transmit".
+  QVERIFY(bench.peer.send("ping"));
   QString seenDuringStall;
   QTimer::singleShot(300, bench.window, [&] {
-    seenDuringStall = FrameButtons(*bench.window) + bench.window->EditTLength->text();
+    seenDuringStall = FrameButtons(*bench.window) + bench.window->EditTLength->text() + "|" +
+                      QString::fromLatin1(bench.fixture.folder.read("Receive.tmp"));
     bench.window->ButtonCancel->click();
   });
   bench.sendText("abc");
-  QCOMPARE(seenDuringStall, Transferring + "0");
+  QCOMPARE(seenDuringStall, Transferring + "0|ping");
   QCOMPARE(bench.window->EditTLength->text(), QString("1/3"));
   QCOMPARE(bench.window->StatusBar1->PanelText(0), QString("Transmit data finished"));
   QCOMPARE(FrameButtons(*bench.window), Idle);
