@@ -221,9 +221,10 @@ void TestSendTcp::peerThatStopsReadingGivesSendDataError() {
   // The device takes nothing and its receive buffer is small; the window's
   // send buffer is made small too, so the stall comes after a few chunks.
   std::atomic<bool> release{false};
+  std::atomic<bool> shrunk{false};
   TcpPeer peer(
       [&](TcpPeer& p, int fd) {
-        QVERIFY(TcpPeer::shrinkSenderBuffer(fd, 4096));
+        shrunk = TcpPeer::shrinkSenderBuffer(fd, 4096);
         while (!release && !p.stopping()) ::usleep(1000);
         p.readUntil(fd);
       },
@@ -236,6 +237,7 @@ void TestSendTcp::peerThatStopsReadingGivesSendDataError() {
   const QByteArray block = Pattern(256 * 400);
   bench.send(block);
   release = true;
+  QVERIFY(shrunk);
   QCOMPARE(bench.fixture.dialogs.messages, QStringList{"Send Data Error"});
   QVERIFY2(atMessage.startsWith(Transferring + "Transmit data...|"), qPrintable(atMessage));
   const QString sentBefore = atMessage.section('|', 1);
