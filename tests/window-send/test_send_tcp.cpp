@@ -51,6 +51,7 @@ class TestSendTcp : public QObject {
   void repliesBeyondTheBufferStayInTheConnection();
   void repliesBeyondTheBufferWithEthernetClearStopAtItsSize();
   void tailEndsWhenTheBufferStaysFull();
+  void laterTransferAppendsBehindWaitingReplies();
   void cancelStillRunsTheTail();
   void peerThatStopsReadingGivesSendDataError();
   void resetMidTransferReachesTheExceptionDisplay();
@@ -195,6 +196,24 @@ void TestSendTcp::tailEndsWhenTheBufferStaysFull() {
   bench.window->Timer1->start();
   QVERIFY(WaitUntil([&] { return bench.window->TcpReceiveCount == 0; }));
   QCOMPARE(bench.logged(), replies.left(TcpReceiveBufferSize));
+}
+
+void TestSendTcp::laterTransferAppendsBehindWaitingReplies() {
+  // Each connection is greeted at once; with "Ethernet" clear the greetings
+  // wait in the buffer, the second behind the first.
+  TcpPeer peer([](TcpPeer& p, int fd) {
+    p.sendAll(fd, p.connections() == 1 ? "first;" : "second;");
+    p.readUntil(fd);
+  });
+  TcpBench bench(peer.port(), /*ethernet=*/false);
+  TFormMain& w = *bench.window;
+  bench.send(Pattern(256 * 5));
+  bench.send(Pattern(256 * 5));
+  QCOMPARE(QByteArray(reinterpret_cast<const char*>(w.TcpReceiveBuffer.data()), w.TcpReceiveCount),
+           QByteArray("first;second;"));
+  w.CheckBoxEthernet->setChecked(true);
+  QVERIFY(WaitUntil([&] { return bench.logged() == "first;second;"; }));
+  QCOMPARE(w.TcpReceiveCount, 0);
 }
 
 void TestSendTcp::cancelStillRunsTheTail() {
