@@ -9,8 +9,9 @@
 
 namespace {
 // Between two attempts at a byte. A failed attempt on an open port has
-// already waited out the write time-out, so a full pass over the queue costs
-// nothing by comparison and keeps clicks and ticks coming at once. While the
+// mostly waited out the write time-out (flow control holding the line), so a
+// full pass over the queue costs nothing by comparison and keeps clicks and
+// ticks coming at once. While the
 // port is closed only a handler (the switch, the setup window, a cancel or
 // the close) can change anything, so the loop sleeps until an event comes
 // instead of spinning.
