@@ -124,6 +124,7 @@ bool SerialDevice::Write(const void* data, std::size_t n, milliseconds timeout, 
   const auto deadline = Clock::now() + timeout;
   const auto* bytes = static_cast<const unsigned char*>(data);
   std::size_t done = 0;
+  bool refusedWithRoom = false;
   while (done < n) {
     const auto now = Clock::now();
     if (now >= deadline) return Fail(error, Error{Status::TimedOut, ETIMEDOUT});
@@ -134,28 +135,29 @@ bool SerialDevice::Write(const void* data, std::size_t n, milliseconds timeout, 
       continue;
     }
 
-    pollfd waiter{fd_, POLLOUT, 0};
-    // Capped: the bound of a very large write does not fit poll()'s int.
-    const auto pollMs = std::min<std::int64_t>(left.count(), std::numeric_limits<int>::max());
-    const int ready = ::poll(&waiter, 1, static_cast<int>(pollMs));
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return Fail(error, LastError());
-    }
-    if (ready == 0) return Fail(error, Error{Status::TimedOut, ETIMEDOUT});
-
+    // Write first and wait for room only when the port refuses: a port
+    // that takes the byte at once costs one call, not two.
     const ssize_t put = ::write(fd_, bytes + done, n - done);
     if (put > 0) {
       done += static_cast<std::size_t>(put);
+      refusedWithRoom = false;
       continue;
     }
     if (put < 0 && errno == EINTR) continue;
     if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (waiter.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-        return Fail(error, Error{Status::Closed, EIO});
+      // The room an earlier poll() saw was taken; wait a little instead of spinning.
+      if (refusedWithRoom) std::this_thread::sleep_for(std::min(left, milliseconds{1}));
+      pollfd waiter{fd_, POLLOUT, 0};
+      // Capped: the bound of a very large write does not fit poll()'s int.
+      const auto pollMs = std::min<std::int64_t>(left.count(), std::numeric_limits<int>::max());
+      const int ready = ::poll(&waiter, 1, static_cast<int>(pollMs));
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return Fail(error, LastError());
       }
-      // The room poll() saw was taken; wait a little instead of spinning.
-      std::this_thread::sleep_for(std::min(left, milliseconds{1}));
+      if (ready == 0) return Fail(error, Error{Status::TimedOut, ETIMEDOUT});
+      if (waiter.revents & (POLLHUP | POLLERR | POLLNVAL)) return Fail(error, Error{Status::Closed, EIO});
+      refusedWithRoom = true;
       continue;
     }
     if (put == 0) return Fail(error, Error{Status::Failed, 0});

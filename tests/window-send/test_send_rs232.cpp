@@ -41,6 +41,7 @@ class TestSendRs232 : public QObject {
   void switchOffAndOnMidTransferCarriesOnThroughTheNewPort();
   void editsDuringTheTransferChangeNothingSent();
   void closedPortGivesOnlyTheMessage();
+  void closingTheWindowEndsAStalledTransfer();
 };
 
 void TestSendRs232::bytesGoOutInOrderWithProgressPerByte() {
@@ -85,15 +86,18 @@ void TestSendRs232::xoffStallsUntilCancelCountingTheStalledByte() {
   QVERIFY(bench.peer.send(QByteArray(1, XOFF)));
   QTest::qWait(50);  // the line takes the XOFF in
 
-  // While the first byte stalls the window keeps handling events: a timer
-  // sees the frame open, then clicks "Cancel Transmit".
+  // While the first byte stalls the window keeps handling events: the
+  // receive poll logs what the device sends, and a timer sees the frame
+  // open, then clicks "Cancel Transmit".
+  QVERIFY(bench.peer.send("ping"));
   QString seenDuringStall;
-  QTimer::singleShot(300, [&] {
-    seenDuringStall = FrameButtons(*bench.window) + bench.window->EditTLength->text();
+  QTimer::singleShot(300, bench.window, [&] {
+    seenDuringStall = FrameButtons(*bench.window) + bench.window->EditTLength->text() + "|" +
+                      QString::fromLatin1(bench.fixture.folder.read("Receive.tmp"));
     bench.window->ButtonCancel->click();
   });
   bench.sendText("abc");
-  QCOMPARE(seenDuringStall, Transferring + "0");
+  QCOMPARE(seenDuringStall, Transferring + "0|ping");
   QCOMPARE(bench.window->EditTLength->text(), QString("1/3"));
   QCOMPARE(bench.window->StatusBar1->PanelText(0), QString("Transmit data finished"));
   QCOMPARE(FrameButtons(*bench.window), Idle);
@@ -126,8 +130,10 @@ void TestSendRs232::switchOffAndOnMidTransferCarriesOnThroughTheNewPort() {
   QObject::connect(bench.window->EditTLength, &QLineEdit::textChanged, [&](const QString& progress) {
     received += bench.peer.drain(0);
     if (progress != "4/10") return;
-    QTimer::singleShot(0, [&] { bench.window->RadioGroupRs232Switch->setItemIndex(1); });  // OFF
-    QTimer::singleShot(200, [&] {
+    // Switched OFF in the cancel check after byte 4, as a click there would;
+    // the transfer then waits for the port, so the timer fires inside it.
+    bench.window->RadioGroupRs232Switch->setItemIndex(1);
+    QTimer::singleShot(200, bench.window, [&] {
       received += bench.peer.drain(0);
       whileOff = QString::number(bench.window->ComOpen) + FrameButtons(*bench.window) +
                  bench.window->EditTLength->text();
@@ -182,6 +188,23 @@ void TestSendRs232::closedPortGivesOnlyTheMessage() {
   QCOMPARE(FrameButtons(window), Idle);
   QCOMPARE(window.StatusBar1->PanelText(0), QString());
   QCOMPARE(window.EditTLength->text(), QString("0"));
+}
+
+void TestSendRs232::closingTheWindowEndsAStalledTransfer() {
+  // The close runs nested inside the stalled send: it closes the port under
+  // the loop, which must end at its next check without writing through it.
+  Rs232Bench bench(/*xonXoff=*/true);
+  QVERIFY(bench.peer.send(QByteArray(1, XOFF)));
+  QTest::qWait(50);
+  QTimer::singleShot(200, bench.window, [&] { bench.fixture.CloseAnsweringYes(); });
+  bench.sendText("abc");
+  QVERIFY(bench.window->CancelTransmit);
+  QVERIFY(!bench.window->ComOpen);
+  QCOMPARE(bench.window->EditTLength->text(), QString("1/3"));
+  QCOMPARE(bench.window->StatusBar1->PanelText(0), QString("Transmit data finished"));
+  QVERIFY(bench.fixture.folder.exists("Save.dat"));
+  QVERIFY(bench.peer.send(QByteArray(1, XON)));
+  QCOMPARE(bench.peer.drain(200), QByteArray());
 }
 
 VARNOLT_SEND_TEST_MAIN(TestSendRs232)

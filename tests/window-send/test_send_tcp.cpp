@@ -51,6 +51,7 @@ class TestSendTcp : public QObject {
   void repliesBeyondTheBufferStayInTheConnection();
   void repliesBeyondTheBufferWithEthernetClearStopAtItsSize();
   void tailEndsWhenTheBufferStaysFull();
+  void laterTransferAppendsBehindWaitingReplies();
   void cancelStillRunsTheTail();
   void peerThatStopsReadingGivesSendDataError();
   void resetMidTransferReachesTheExceptionDisplay();
@@ -197,6 +198,24 @@ void TestSendTcp::tailEndsWhenTheBufferStaysFull() {
   QCOMPARE(bench.logged(), replies.left(TcpReceiveBufferSize));
 }
 
+void TestSendTcp::laterTransferAppendsBehindWaitingReplies() {
+  // Each connection is greeted at once; with "Ethernet" clear the greetings
+  // wait in the buffer, the second behind the first.
+  TcpPeer peer([](TcpPeer& p, int fd) {
+    p.sendAll(fd, p.connections() == 1 ? "first;" : "second;");
+    p.readUntil(fd);
+  });
+  TcpBench bench(peer.port(), /*ethernet=*/false);
+  TFormMain& w = *bench.window;
+  bench.send(Pattern(256 * 5));
+  bench.send(Pattern(256 * 5));
+  QCOMPARE(QByteArray(reinterpret_cast<const char*>(w.TcpReceiveBuffer.data()), w.TcpReceiveCount),
+           QByteArray("first;second;"));
+  w.CheckBoxEthernet->setChecked(true);
+  QVERIFY(WaitUntil([&] { return bench.logged() == "first;second;"; }));
+  QCOMPARE(w.TcpReceiveCount, 0);
+}
+
 void TestSendTcp::cancelStillRunsTheTail() {
   // The device answers once it has two chunks and then hangs up; "Cancel
   // Transmit" after the second chunk ends the loop, the tail takes the answer.
@@ -221,9 +240,10 @@ void TestSendTcp::peerThatStopsReadingGivesSendDataError() {
   // The device takes nothing and its receive buffer is small; the window's
   // send buffer is made small too, so the stall comes after a few chunks.
   std::atomic<bool> release{false};
+  std::atomic<bool> shrunk{false};
   TcpPeer peer(
       [&](TcpPeer& p, int fd) {
-        QVERIFY(TcpPeer::shrinkSenderBuffer(fd, 4096));
+        shrunk = TcpPeer::shrinkSenderBuffer(fd, 4096);
         while (!release && !p.stopping()) ::usleep(1000);
         p.readUntil(fd);
       },
@@ -236,6 +256,7 @@ void TestSendTcp::peerThatStopsReadingGivesSendDataError() {
   const QByteArray block = Pattern(256 * 400);
   bench.send(block);
   release = true;
+  QVERIFY(shrunk);
   QCOMPARE(bench.fixture.dialogs.messages, QStringList{"Send Data Error"});
   QVERIFY2(atMessage.startsWith(Transferring + "Transmit data...|"), qPrintable(atMessage));
   const QString sentBefore = atMessage.section('|', 1);

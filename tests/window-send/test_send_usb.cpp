@@ -65,6 +65,7 @@ class TestSendUsb : public QObject {
   void noDeviceSelectedGivesOnlyTheMessage();
   void repliesDuringAndAfterTheSendReachTheLog();
   void everySendReopensTheDevice();
+  void exitAnsweredNoDuringTheTransferFailsTheNextBlock();
 };
 
 void TestSendUsb::initTestCase() {
@@ -189,6 +190,26 @@ void TestSendUsb::everySendReopensTheDevice() {
   QCOMPARE(bench.printer.writes(), (QList<QByteArray>{"first", "second"}));
   QCOMPARE(bench.fixture.dialogs.messages, QStringList());
   QCOMPARE(bench.progress(), QString("6/6"));
+}
+
+void TestSendUsb::exitAnsweredNoDuringTheTransferFailsTheNextBlock() {
+  // "Exit" closes the device under the running loop; the exit question is
+  // answered No, so the window stays and the next block finds no device.
+  UsbBench bench;
+  bench.fixture.dialogs.yesNo.push_back(false);
+  TFormMain* window = bench.window;
+  bench.watchBlocks([window](int block) {
+    if (block == 2) QMetaObject::invokeMethod(window, [window] { window->Exit1Click(window); }, Qt::QueuedConnection);
+    return 0;
+  });
+  const QByteArray data = Pattern(1000);
+  bench.send(data);
+  QCOMPARE(bench.fixture.dialogs.questions.size(), 1);
+  QCOMPARE(bench.fixture.dialogs.messages, QStringList{"Transmit data from USB error!!! "});
+  QCOMPARE(bench.printer.written(), data.left(192));
+  QCOMPARE(bench.progress(), QString("256/1000"));  // the failed block counts
+  QCOMPARE(bench.status(), QString("Transmit data finished"));
+  QVERIFY(bench.window->isVisible());
 }
 
 VARNOLT_SEND_TEST_MAIN(TestSendUsb)
