@@ -81,6 +81,9 @@ class WhenReady {
   std::shared_ptr<bool> alive_;
 };
 
+// The bytes the progress text counts as sent.
+int SentSoFar(TFormMain& window) { return window.EditTLength->Text().split('/').value(0).toInt(); }
+
 // The two setup commands: the button shows the port closed at once, the menu
 // item only once the reopen has its result.
 enum class Command { Button, MenuItem };
@@ -419,8 +422,10 @@ void TestSerialLink::setupDuringRs232SendCarriesSendOnThroughNewPort() {
   PtyPeer second(fixture.folder.path(), "COM2");
   TFormMain& window = fixture.Start();
   QVERIFY(window.ComOpen);
+  // Long enough that the send lets messages run several times on the way,
+  // short enough that what goes to COM2 fits its buffer unread.
   QByteArray text;
-  for (int i = 0; i < 400; ++i) text.append(static_cast<char>('A' + i % 26));
+  for (int i = 0; i < 8000; ++i) text.append(static_cast<char>('A' + i % 26));
   window.RichEditTText->SetText(text);
   window.RadioGroupSend->setItemIndex(PortRs232);
 
@@ -432,7 +437,7 @@ void TestSerialLink::setupDuringRs232SendCarriesSendOnThroughNewPort() {
     w.RadioGroupRSCom->setItemIndex(1);
   });
   bool ranDuringSend = false;
-  WhenReady quarterThrough([&] { return window.EditTLength->Text() == "100/400"; },
+  WhenReady quarterThrough([&] { return SentSoFar(window) >= 2000; },
                            [&] {
                              ranDuringSend = !window.ButtonSendData->isEnabled();
                              window.ButtonRS232->click();
@@ -442,9 +447,11 @@ void TestSerialLink::setupDuringRs232SendCarriesSendOnThroughNewPort() {
   QVERIFY(ranDuringSend);
   QCOMPARE(answer.answered(), 1);
   QCOMPARE(window.StatusBar1->PanelText(0), QStringLiteral("Transmit data finished"));
-  QCOMPARE(window.EditTLength->Text(), QByteArray("400/400"));
-  QCOMPARE(beforeMove, text.left(100));
-  QCOMPARE(second.receive(300), text.mid(100));
+  QCOMPARE(window.EditTLength->Text(), QByteArray("8000/8000"));
+  // Every byte once, in order: the first part through COM1, the rest through COM2.
+  QVERIFY(beforeMove.size() >= 2000 && beforeMove.size() < text.size());
+  QCOMPARE(beforeMove, text.left(beforeMove.size()));
+  QCOMPARE(second.receive(static_cast<int>(text.size() - beforeMove.size())), text.mid(beforeMove.size()));
   QVERIFY(first.drain(50).isEmpty());
   QCOMPARE(window.StatusBar1->PanelText(1), QStringLiteral("COM2 9600,N,8,1 RTS "));
   QVERIFY(fixture.dialogs.messages.isEmpty());
@@ -455,7 +462,7 @@ void TestSerialLink::setupDuringRs232SendWhoseReopenFailsHoldsTheSend() {
   PtyPeer peer(fixture.folder.path(), "COM1");
   fixture.LinkComPort(5, "/nonexistent/serial-port");
   TFormMain& window = fixture.Start();
-  window.RichEditTText->SetText(QByteArray(400, 'z'));
+  window.RichEditTText->SetText(QByteArray(8000, 'z'));
   window.RadioGroupSend->setItemIndex(PortRs232);
 
   ModalWatchdog watchdog;
@@ -468,15 +475,16 @@ void TestSerialLink::setupDuringRs232SendWhoseReopenFailsHoldsTheSend() {
   fixture.dialogs.onMessage = [&](const QString&) {
     QTimer::singleShot(100, [&] { window.ButtonCancel->click(); });
   };
-  WhenReady quarterThrough([&] { return window.EditTLength->Text() == "100/400"; },
+  WhenReady quarterThrough([&] { return SentSoFar(window) >= 2000; },
                            [&] { window.ButtonRS232->click(); });
   window.ButtonSendData->click();
 
   QCOMPARE(fixture.dialogs.messages, QStringList{"Open COM port Error"});
   QVERIFY(!window.ComOpen);
-  QCOMPARE(beforeMove, QByteArray(100, 'z'));
+  QVERIFY(beforeMove.size() >= 2000 && beforeMove.size() < 8000);
+  QCOMPARE(beforeMove, QByteArray(beforeMove.size(), 'z'));
   // The byte whose attempts the cancel stopped counts as sent.
-  QCOMPARE(window.EditTLength->Text(), QByteArray("101/400"));
+  QCOMPARE(window.EditTLength->Text(), QByteArray::number(beforeMove.size() + 1) + "/8000");
   QVERIFY(window.ButtonSendData->isEnabled());
   QVERIFY(peer.drain(50).isEmpty());
 }
