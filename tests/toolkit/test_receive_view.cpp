@@ -240,8 +240,9 @@ void TestReceiveView::paintsOnceUpdatesEnd() {
     view.Append(Lines(1, "burst"));
     QCoreApplication::processEvents();
   }
-  const qint64 frames = clock.elapsed() / 16 + 2;
   QTRY_VERIFY(view.paints > 0);
+  // Counted once the last paint is in, so a slow machine cannot make it flaky.
+  const qint64 frames = clock.elapsed() / 16 + 2;
   QVERIFY2(view.paints <= frames, qPrintable(QString::number(view.paints)));
 }
 
