@@ -50,6 +50,8 @@ class TFormMain : public QMainWindow, public Ui::TFormMain {
 
   // Port state.
   void SetComState(bool open);
+  // Opens the port with ComSetting; on failure "Open COM port Error", then closed.
+  void OpenComPortAndShowState();
   void ShowComSetting(const SerialSettings& setting);
   void ShowModemStatus();
   void RefreshUsbList();

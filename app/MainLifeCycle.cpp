@@ -25,12 +25,7 @@ TFormMain::TFormMain(QWidget* owner) : QMainWindow(owner) {
   // The file dialogs open in the current directory of the moment (Dialogs()).
   GetWorkFolder();
   LoadComSetting(ComSetting);
-  if (OpenSerialPort(ComHandle, ComSetting)) {
-    SetComState(true);
-  } else {
-    ShowMessage("Open COM port Error");
-    SetComState(false);
-  }
+  OpenComPortAndShowState();
   ShowComSetting(ComSetting);
   RefreshUsbList();
   ReceivedBytes = 0;

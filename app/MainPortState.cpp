@@ -13,6 +13,15 @@ void TFormMain::SetComState(bool open) {
   RadioGroupRs232Switch->setItemIndex(open ? 0 : 1);
 }
 
+void TFormMain::OpenComPortAndShowState() {
+  if (OpenSerialPort(ComHandle, ComSetting)) {
+    SetComState(true);
+  } else {
+    ShowMessage("Open COM port Error");
+    SetComState(false);
+  }
+}
+
 void TFormMain::ShowComSetting(const SerialSettings& setting) {
   const std::string text = ComOpen ? SerialSettingsText(setting) : std::string();
   StatusBar1->SetPanelText(1, FromLatin1(QByteArray::fromStdString(text)));

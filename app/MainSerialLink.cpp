@@ -8,12 +8,7 @@ void TFormMain::RadioGroupRs232SwitchClick(QObject*) {
   switch (RadioGroupRs232Switch->itemIndex()) {
     case 0:
       if (ComOpen) return;
-      if (OpenSerialPort(ComHandle, ComSetting)) {
-        SetComState(true);
-      } else {
-        ShowMessage("Open COM port Error");
-        SetComState(false);
-      }
+      OpenComPortAndShowState();
       break;
     case 1:
       if (!ComOpen) return;
@@ -36,12 +31,7 @@ void TFormMain::RunSerialSetupCommand(bool showClosedAtOnce) {
     // reopen has its result. Nothing uses the port in between.
     if (showClosedAtOnce) SetComState(false);
   }
-  if (OpenSerialPort(ComHandle, ComSetting)) {
-    SetComState(true);
-  } else {
-    ShowMessage("Open COM port Error");
-    SetComState(false);
-  }
+  OpenComPortAndShowState();
   ShowComSetting(ComSetting);
   // Inside a tick's display step the running tick restarts the timer itself.
   if (!tickRunning_ && !closed_) Timer1->start();
