@@ -89,6 +89,7 @@ class TestSavedBuffersWindow : public QObject {
   void unwritableSaveDatClosesSilently_data();
   void unwritableSaveDatClosesSilently();
   void laterActivationsLoadNothing();
+  void commandsDuringTheLoadFindTheLoadedState();
 };
 
 void TestSavedBuffersWindow::freshYesWritesTheEmptyHeader() {
@@ -369,6 +370,40 @@ void TestSavedBuffersWindow::laterActivationsLoadNothing() {
   QVERIFY(QTest::qWaitFor([&] { return activations > 0; }, 2000));
   QTest::qWait(50);
   unchanged();
+}
+
+void TestSavedBuffersWindow::commandsDuringTheLoadFindTheLoadedState() {
+  MainWindowFixture fixture;
+  fixture.folder.write("Save.dat", SaveDatFile(2, 1, PortTcp, NumberedBodies()));
+  const QByteArray log(300000, 'x');
+  fixture.folder.write("Receive.tmp", log);
+  TFormMain& window = fixture.Construct();
+  // Runs in the load's passes over the queued events: the activation has
+  // begun, the log is not shown yet.
+  bool acted = false;
+  QTimer during;
+  during.setInterval(0);
+  QObject::connect(&during, &QTimer::timeout, [&] {
+    if (acted || !window.FirstActivationDone() || window.RichEditRText->Length() > 0) return;
+    acted = true;
+    during.stop();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&window, &activate);
+    window.RadioGroupSelect->setItemIndex(4);
+    QTest::keyClicks(window.RichEditTText, "X");
+    fixture.CloseAnsweringYes();
+  });
+  during.start();
+  fixture.ShowAndWaitForActivation();
+  QVERIFY(acted);
+  QVERIFY(!window.isVisible());
+  QList<QByteArray> saved = NumberedBodies();
+  saved[4] = "Xbuffer 4";
+  QCOMPARE(fixture.folder.read("Save.dat"), SaveDatFile(4, 1, PortTcp, saved));
+  // The load went on to the end with the log it had read, once.
+  QCOMPARE(window.RichEditRText->Text(), log);
+  QCOMPARE(fixture.folder.read("Receive.tmp"), log);
+  QVERIFY(!window.Timer1->isActive());
 }
 
 QTEST_MAIN(TestSavedBuffersWindow)
