@@ -2,8 +2,10 @@
 // loaded once at the first activation, damaged files taken safely.
 #include <QtTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "SaveDatBytes.h"
@@ -88,6 +90,7 @@ class TestSavedBuffersWindow : public QObject {
   void damagedFilesLoadWhatIsThere();
   void unwritableSaveDatClosesSilently_data();
   void unwritableSaveDatClosesSilently();
+  void saveDatHeldByAnotherOpenerLoadsNothing();
   void laterActivationsLoadNothing();
   void commandsDuringTheLoadFindTheLoadedState();
 };
@@ -295,38 +298,65 @@ void TestSavedBuffersWindow::damagedFilesLoadWhatIsThere() {
 }
 
 void TestSavedBuffersWindow::unwritableSaveDatClosesSilently_data() {
-  QTest::addColumn<bool>("asFolder");
-  QTest::newRow("held by another opener") << false;
-  QTest::newRow("a folder of that name") << true;
+  QTest::addColumn<QString>("obstacle");
+  QTest::newRow("held by another opener") << "locked";
+  QTest::newRow("a folder of that name") << "folder";
+  QTest::newRow("a write that fails half way") << "file size limit";
 }
 
 void TestSavedBuffersWindow::unwritableSaveDatClosesSilently() {
-  QFETCH(bool, asFolder);
+  QFETCH(QString, obstacle);
   MainWindowFixture fixture;
   const QByteArray old = SaveDatFile(3, 1, 2, NumberedBodies());
-  if (asFolder)
+  if (obstacle == "folder")
     QVERIFY(QDir(fixture.folder.qpath()).mkdir("Save.dat"));
   else
     fixture.folder.write("Save.dat", old);
   TFormMain& window = fixture.Start();
+  window.RichEditTText->SetText(QByteArray(20000, 'z'));
   std::unique_ptr<Locker> locker;
-  if (!asFolder) {
+  rlimit saved{};
+  auto previousHandler = SIG_DFL;
+  if (obstacle == "locked") {
     locker = std::make_unique<Locker>(fixture.folder.file("Save.dat"));
     QVERIFY(locker->locked());
+  } else if (obstacle == "file size limit") {
+    // Writes past 4096 bytes fail, as on a full disk.
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
   }
-  QTest::keyClicks(window.RichEditTText, "changed");
   fixture.CloseAnsweringYes();
+  if (obstacle == "file size limit") {
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+  }
   QVERIFY(!window.isVisible());
   QCOMPARE(fixture.dialogs.messages, QStringList{"Open COM port Error"});
   QCOMPARE(window.StatusBar1->PanelText(0), QString());
-  if (asFolder) {
+  if (obstacle == "folder") {
     QVERIFY(QFileInfo(fixture.folder.file("Save.dat")).isDir());
     QVERIFY(QDir(fixture.folder.file("Save.dat")).isEmpty());
   } else {
-    QCOMPARE(fixture.folder.read("Save.dat"), old);
+    QCOMPARE(fixture.folder.read("Save.dat"), old);  // never a part-written file
   }
   QCOMPARE(QDir(fixture.folder.qpath()).entryList({"Save.dat*"}, QDir::AllEntries | QDir::System),
            QStringList{"Save.dat"});
+}
+
+void TestSavedBuffersWindow::saveDatHeldByAnotherOpenerLoadsNothing() {
+  MainWindowFixture fixture;
+  fixture.folder.write("Save.dat", SaveDatFile(3, 1, 2, NumberedBodies()));
+  Locker locker(fixture.folder.file("Save.dat"));
+  QVERIFY(locker.locked());
+  TFormMain& window = fixture.Start();
+  QCOMPARE(WindowTexts(window), Padded({}));
+  QCOMPARE(window.RadioGroupSelect->itemIndex(), 0);
+  QCOMPARE(window.RadioGroupHexData->itemIndex(), 0);
+  QCOMPARE(window.RadioGroupSend->itemIndex(), PortParallel);
+  QCOMPARE(fixture.dialogs.messages, QStringList{"Open COM port Error"});
 }
 
 void TestSavedBuffersWindow::laterActivationsLoadNothing() {
