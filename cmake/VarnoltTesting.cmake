@@ -20,6 +20,12 @@ function(varnolt_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
                        ENVIRONMENT "${VARNOLT_TEST_ENV};${T_ENV}")
+  if(T_UMOCKDEV AND VARNOLT_ASAN)
+    # umockdev's preload library comes before the sanitizer runtime, which
+    # AddressSanitizer refuses unless told the order is fine.
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT_MODIFICATION
+                         "ASAN_OPTIONS=string_append::verify_asan_link_order=0")
+  endif()
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
