@@ -88,6 +88,7 @@ class TestSavedBuffersWindow : public QObject {
   void longHexRowLoadsWhole();
   void damagedFilesLoadWhatIsThere_data();
   void damagedFilesLoadWhatIsThere();
+  void bytesBehindTheBodiesAreNeverRead();
   void unwritableSaveDatClosesSilently_data();
   void unwritableSaveDatClosesSilently();
   void saveDatHeldByAnotherOpenerLoadsNothing();
@@ -295,6 +296,18 @@ void TestSavedBuffersWindow::damagedFilesLoadWhatIsThere() {
     for (const QByteArray& t : texts) n += t.size();
     return n;
   }());
+}
+
+void TestSavedBuffersWindow::bytesBehindTheBodiesAreNeverRead() {
+  MainWindowFixture fixture;
+  fixture.folder.write("Save.dat", SaveDatFile(6, 2, PortRs232, NumberedBodies()));
+  // A sparse tail far larger than the memory: the load reads up to the last
+  // body and no further.
+  QVERIFY(QFile::resize(fixture.folder.file("Save.dat"), qint64(64) << 30));
+  TFormMain& window = fixture.Start();
+  QCOMPARE(WindowTexts(window), NumberedBodies());
+  QCOMPARE(window.CurrentBuffer, 6);
+  QCOMPARE(window.RadioGroupSend->itemIndex(), PortRs232);
 }
 
 void TestSavedBuffersWindow::unwritableSaveDatClosesSilently_data() {
