@@ -75,10 +75,13 @@ class ScriptedDialogs : public DialogProvider {
 
  private:
   template <typename T>
-  static T Take(std::deque<T>& queue, T fallback) {
-    if (queue.empty()) return fallback;
-    T value = std::move(queue.front());
-    queue.pop_front();
-    return value;
+  static T Take(std::deque<T>& queue, T answer) {
+    // One object for both outcomes: GCC's -O2 otherwise warns, wrongly, that
+    // a moved-out std::optional<QString> may be uninitialised.
+    if (!queue.empty()) {
+      answer = std::move(queue.front());
+      queue.pop_front();
+    }
+    return answer;
   }
 };
