@@ -3,11 +3,9 @@
 #include <QtTest>
 
 #include <csignal>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
+#include "OtherOpener.h"
 #include "SaveDatBytes.h"
 #include "app/Rs232Setup.h"
 #include "support/MainWindowFixture.h"
@@ -42,24 +40,6 @@ QList<QByteArray> Padded(QList<QByteArray> texts) {
   while (texts.size() < TransmitBufferCount + HexRowCount) texts << QByteArray();
   return texts;
 }
-
-// Holds an exclusive lock on a file, as another opener of "Save.dat" would.
-class Locker {
- public:
-  explicit Locker(const QString& path) : fd_(::open(path.toLocal8Bit().constData(), O_RDONLY)) {
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~Locker() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool locked() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 // Counts the activations a window receives.
 class ActivationCounter : public QObject {
@@ -327,12 +307,12 @@ void TestSavedBuffersWindow::unwritableSaveDatClosesSilently() {
     fixture.folder.write("Save.dat", old);
   TFormMain& window = fixture.Start();
   window.RichEditTText->SetText(QByteArray(20000, 'z'));
-  std::unique_ptr<Locker> locker;
+  std::unique_ptr<OtherOpener> other;
   rlimit saved{};
   auto previousHandler = SIG_DFL;
   if (obstacle == "locked") {
-    locker = std::make_unique<Locker>(fixture.folder.file("Save.dat"));
-    QVERIFY(locker->locked());
+    other = std::make_unique<OtherOpener>(fixture.folder.file("Save.dat"));
+    QVERIFY(other->holds());
   } else if (obstacle == "file size limit") {
     // Writes past 4096 bytes fail, as on a full disk.
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -362,8 +342,8 @@ void TestSavedBuffersWindow::unwritableSaveDatClosesSilently() {
 void TestSavedBuffersWindow::saveDatHeldByAnotherOpenerLoadsNothing() {
   MainWindowFixture fixture;
   fixture.folder.write("Save.dat", SaveDatFile(3, 1, 2, NumberedBodies()));
-  Locker locker(fixture.folder.file("Save.dat"));
-  QVERIFY(locker.locked());
+  OtherOpener other(fixture.folder.file("Save.dat"));
+  QVERIFY(other.holds());
   TFormMain& window = fixture.Start();
   QCOMPARE(WindowTexts(window), Padded({}));
   QCOMPARE(window.RadioGroupSelect->itemIndex(), 0);
