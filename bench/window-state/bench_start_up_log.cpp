@@ -25,6 +25,7 @@
 #include "Main.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
+#include "window-state/ReceiveViewsText.h"
 
 namespace {
 
@@ -109,13 +110,12 @@ int RunOne(const char* kind, qsizetype size, int argc, char** argv) {
   }
   const qint64 answered = clock.elapsed();
   // Both views end with the log's last bytes (their limit trims the top).
-  QByteArray tail = log.right(1000);
-  const QByteArray hexTail = window->RichEditRNum->Text().right(3000);
-  if (!window->RichEditRText->Text().endsWith(tail.replace('\0', QByteArray())) || hexTail.size() < 3000) {
+  const QByteArray tail = log.right(1000);
+  if (!window->RichEditRText->Text().endsWith(ExpectedTextView(tail)) ||
+      !window->RichEditRNum->Text().endsWith(ExpectedHexView(tail))) {
     std::fprintf(stderr, "the views do not end with the log\n");
     return 1;
   }
-
 
   std::printf("%-6s %9lld bytes  load %6lld ms  click +%4lld ms  longest gap %5lld ms  "
               "peak memory %7ld KiB (%ld KiB before the window)\n",
@@ -123,8 +123,7 @@ int RunOne(const char* kind, qsizetype size, int argc, char** argv) {
               static_cast<long long>(answered - loaded), static_cast<long long>(longestGap), PeakMemoryKib(),
               memoryBefore);
   std::fflush(stdout);
-  dialogs.yesNo.push_back(false);  // leave without touching Save.dat
-  window.reset();
+  window.reset();  // destroyed without the close question: Save.dat stays untouched
   return 0;
 }
 
