@@ -62,6 +62,9 @@ TFormMain::~TFormMain() {
 
 void TFormMain::GetWorkFolder() {
   WorkFolder = os::CurrentDirectory();
+  // An unreadable current directory: the state files stay relative to it
+  // rather than landing in the file system's root.
+  if (WorkFolder.empty()) WorkFolder = ".";
   // COMn and LPTn entries are looked up where the program started, whatever
   // folder a file dialog moves the current directory to later.
   os::SetDeviceNameFolder(WorkFolder);

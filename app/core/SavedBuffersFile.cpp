@@ -83,11 +83,30 @@ bool LoadSavedBuffersFile(const std::string& workFolder, SavedBuffers& out) {
   if (!file.IsOpen()) return false;
   const auto size = file.Size();
   if (!size) return false;
+  // The header first, then only the bytes its lengths claim (never more than
+  // the file holds): whatever lies behind the bodies is not read, however
+  // large the file.
+  std::uint8_t header[SavedBuffersHeaderSize] = {};
+  const auto headerWanted = static_cast<std::size_t>(std::min<std::uint64_t>(*size, sizeof header));
+  const std::int64_t headerBytes = headerWanted > 0 ? file.Read(header, headerWanted) : 0;
+  if (headerBytes < 0) return false;
+  std::uint64_t wanted = static_cast<std::uint64_t>(headerBytes);
+  if (wanted == SavedBuffersHeaderSize) {
+    for (int i = 0; i < SavedBodyCount; ++i) {
+      const std::int32_t length = GetWord(header, FirstLengthWord + i);
+      if (length < 0) break;  // the decoder reads no body from here on
+      wanted += static_cast<std::uint64_t>(length);
+    }
+  }
+  wanted = std::min(wanted, *size);
   try {
-    // Exactly the file's size: the decoder never sees more than the file holds.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*size));
-    const std::int64_t got = bytes.empty() ? 0 : file.Read(bytes.data(), bytes.size());
-    if (got < 0) return false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(wanted));
+    if (headerBytes > 0) std::memcpy(bytes.data(), header, static_cast<std::size_t>(headerBytes));
+    std::int64_t got = headerBytes;
+    if (bytes.size() > static_cast<std::size_t>(got)) {
+      const std::int64_t rest = file.Read(bytes.data() + got, bytes.size() - static_cast<std::size_t>(got));
+      if (rest > 0) got += rest;  // a failed read of the bodies leaves them cut short
+    }
     bytes.resize(static_cast<std::size_t>(got));
     DecodeSavedBuffers(bytes.data(), bytes.size(), out);
   } catch (const std::bad_alloc&) {

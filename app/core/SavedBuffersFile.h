@@ -46,6 +46,8 @@ int ClampStoredHexRowIndex(std::int32_t stored);
 int ClampStoredSendIndex(std::int32_t stored);
 
 // Loads `workFolder`/"Save.dat" (opened read-only, exclusive, never created).
+// Only the header and the bytes its lengths claim are read: a tail behind the
+// bodies costs nothing, however large.
 // False when it cannot be opened or read into memory; `out` is then unchanged,
 // so a caller that passes its current texts with the indices at 0 gets what a
 // missing file means: texts as they were, first buffer, first row, Parallel.

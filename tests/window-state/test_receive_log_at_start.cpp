@@ -1,10 +1,7 @@
 // The receive log left by earlier runs, shown once at the first activation.
 #include <QtTest>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
+#include "OtherOpener.h"
 #include "ReceiveViewsText.h"
 #include "support/MainWindowFixture.h"
 
@@ -67,15 +64,13 @@ void TestReceiveLogAtStart::nextBlockLandsBehindTheLog() {
 void TestReceiveLogAtStart::logThatCannotBeOpenedShowsNothing() {
   MainWindowFixture fixture;
   fixture.folder.write("Receive.tmp", "held\n");
-  const int holder = ::open(fixture.folder.file("Receive.tmp").toLocal8Bit().constData(), O_RDONLY);
-  QVERIFY(holder >= 0);
-  QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  OtherOpener other(fixture.folder.file("Receive.tmp"));
+  QVERIFY(other.holds());
   TFormMain& window = fixture.Start();
   QVERIFY(!window.ReceiveLogHandle.IsOpen());
   QCOMPARE(window.RichEditRText->Text(), QByteArray());
   QCOMPARE(window.RichEditRNum->Text(), QByteArray());
   QCOMPARE(window.ReceivedLines, 0);
-  ::close(holder);
 }
 
 QTEST_MAIN(TestReceiveLogAtStart)

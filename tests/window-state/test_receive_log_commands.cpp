@@ -2,12 +2,9 @@
 // byte, and the poll going on behind both.
 #include <QtTest>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <functional>
 
+#include "OtherOpener.h"
 #include "ReceiveViewsText.h"
 #include "support/MainWindowFixture.h"
 
@@ -146,9 +143,8 @@ void TestReceiveLogCommands::bothCommandsGiveTheSameFileAndReplaceIt() {
 void TestReceiveLogCommands::logNotOpenCopiesAsAnEmptyFile() {
   MainWindowFixture fixture;
   fixture.folder.write("Receive.tmp", "held elsewhere");
-  const int holder = ::open(fixture.folder.file("Receive.tmp").toLocal8Bit().constData(), O_RDONLY);
-  QVERIFY(holder >= 0);
-  QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  OtherOpener other(fixture.folder.file("Receive.tmp"));
+  QVERIFY(other.holds());
   TFormMain& window = fixture.Start();
   QVERIFY(!window.ReceiveLogHandle.IsOpen());
   // Blocks are still counted and shown, but reach no log.
@@ -162,7 +158,7 @@ void TestReceiveLogCommands::logNotOpenCopiesAsAnEmptyFile() {
   // "Clear" cannot create the log while it is held; once it is free it can.
   window.ButtonClear->click();
   QVERIFY(!window.ReceiveLogHandle.IsOpen());
-  ::close(holder);
+  other.Release();
   window.ButtonClear->click();
   QVERIFY(window.ReceiveLogHandle.IsOpen());
   QCOMPARE(fixture.folder.read("Receive.tmp"), QByteArray());

@@ -2,10 +2,10 @@
 // loaded once at the first activation, damaged files taken safely.
 #include <QtTest>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <csignal>
+#include <sys/resource.h>
 
+#include "OtherOpener.h"
 #include "SaveDatBytes.h"
 #include "app/Rs232Setup.h"
 #include "support/MainWindowFixture.h"
@@ -41,24 +41,6 @@ QList<QByteArray> Padded(QList<QByteArray> texts) {
   return texts;
 }
 
-// Holds an exclusive lock on a file, as another opener of "Save.dat" would.
-class Locker {
- public:
-  explicit Locker(const QString& path) : fd_(::open(path.toLocal8Bit().constData(), O_RDONLY)) {
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~Locker() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool locked() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
 // Counts the activations a window receives.
 class ActivationCounter : public QObject {
  public:
@@ -86,9 +68,12 @@ class TestSavedBuffersWindow : public QObject {
   void longHexRowLoadsWhole();
   void damagedFilesLoadWhatIsThere_data();
   void damagedFilesLoadWhatIsThere();
+  void bytesBehindTheBodiesAreNeverRead();
   void unwritableSaveDatClosesSilently_data();
   void unwritableSaveDatClosesSilently();
+  void saveDatHeldByAnotherOpenerLoadsNothing();
   void laterActivationsLoadNothing();
+  void commandsDuringTheLoadFindTheLoadedState();
 };
 
 void TestSavedBuffersWindow::freshYesWritesTheEmptyHeader() {
@@ -293,39 +278,78 @@ void TestSavedBuffersWindow::damagedFilesLoadWhatIsThere() {
   }());
 }
 
+void TestSavedBuffersWindow::bytesBehindTheBodiesAreNeverRead() {
+  MainWindowFixture fixture;
+  fixture.folder.write("Save.dat", SaveDatFile(6, 2, PortRs232, NumberedBodies()));
+  // A sparse tail far larger than the memory: the load reads up to the last
+  // body and no further.
+  QVERIFY(QFile::resize(fixture.folder.file("Save.dat"), qint64(64) << 30));
+  TFormMain& window = fixture.Start();
+  QCOMPARE(WindowTexts(window), NumberedBodies());
+  QCOMPARE(window.CurrentBuffer, 6);
+  QCOMPARE(window.RadioGroupSend->itemIndex(), PortRs232);
+}
+
 void TestSavedBuffersWindow::unwritableSaveDatClosesSilently_data() {
-  QTest::addColumn<bool>("asFolder");
-  QTest::newRow("held by another opener") << false;
-  QTest::newRow("a folder of that name") << true;
+  QTest::addColumn<QString>("obstacle");
+  QTest::newRow("held by another opener") << "locked";
+  QTest::newRow("a folder of that name") << "folder";
+  QTest::newRow("a write that fails half way") << "file size limit";
 }
 
 void TestSavedBuffersWindow::unwritableSaveDatClosesSilently() {
-  QFETCH(bool, asFolder);
+  QFETCH(QString, obstacle);
   MainWindowFixture fixture;
   const QByteArray old = SaveDatFile(3, 1, 2, NumberedBodies());
-  if (asFolder)
+  if (obstacle == "folder")
     QVERIFY(QDir(fixture.folder.qpath()).mkdir("Save.dat"));
   else
     fixture.folder.write("Save.dat", old);
   TFormMain& window = fixture.Start();
-  std::unique_ptr<Locker> locker;
-  if (!asFolder) {
-    locker = std::make_unique<Locker>(fixture.folder.file("Save.dat"));
-    QVERIFY(locker->locked());
+  window.RichEditTText->SetText(QByteArray(20000, 'z'));
+  std::unique_ptr<OtherOpener> other;
+  rlimit saved{};
+  auto previousHandler = SIG_DFL;
+  if (obstacle == "locked") {
+    other = std::make_unique<OtherOpener>(fixture.folder.file("Save.dat"));
+    QVERIFY(other->holds());
+  } else if (obstacle == "file size limit") {
+    // Writes past 4096 bytes fail, as on a full disk.
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
   }
-  QTest::keyClicks(window.RichEditTText, "changed");
   fixture.CloseAnsweringYes();
+  if (obstacle == "file size limit") {
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+  }
   QVERIFY(!window.isVisible());
   QCOMPARE(fixture.dialogs.messages, QStringList{"Open COM port Error"});
   QCOMPARE(window.StatusBar1->PanelText(0), QString());
-  if (asFolder) {
+  if (obstacle == "folder") {
     QVERIFY(QFileInfo(fixture.folder.file("Save.dat")).isDir());
     QVERIFY(QDir(fixture.folder.file("Save.dat")).isEmpty());
   } else {
-    QCOMPARE(fixture.folder.read("Save.dat"), old);
+    QCOMPARE(fixture.folder.read("Save.dat"), old);  // never a part-written file
   }
   QCOMPARE(QDir(fixture.folder.qpath()).entryList({"Save.dat*"}, QDir::AllEntries | QDir::System),
            QStringList{"Save.dat"});
+}
+
+void TestSavedBuffersWindow::saveDatHeldByAnotherOpenerLoadsNothing() {
+  MainWindowFixture fixture;
+  fixture.folder.write("Save.dat", SaveDatFile(3, 1, 2, NumberedBodies()));
+  OtherOpener other(fixture.folder.file("Save.dat"));
+  QVERIFY(other.holds());
+  TFormMain& window = fixture.Start();
+  QCOMPARE(WindowTexts(window), Padded({}));
+  QCOMPARE(window.RadioGroupSelect->itemIndex(), 0);
+  QCOMPARE(window.RadioGroupHexData->itemIndex(), 0);
+  QCOMPARE(window.RadioGroupSend->itemIndex(), PortParallel);
+  QCOMPARE(fixture.dialogs.messages, QStringList{"Open COM port Error"});
 }
 
 void TestSavedBuffersWindow::laterActivationsLoadNothing() {
@@ -369,6 +393,40 @@ void TestSavedBuffersWindow::laterActivationsLoadNothing() {
   QVERIFY(QTest::qWaitFor([&] { return activations > 0; }, 2000));
   QTest::qWait(50);
   unchanged();
+}
+
+void TestSavedBuffersWindow::commandsDuringTheLoadFindTheLoadedState() {
+  MainWindowFixture fixture;
+  fixture.folder.write("Save.dat", SaveDatFile(2, 1, PortTcp, NumberedBodies()));
+  const QByteArray log(300000, 'x');
+  fixture.folder.write("Receive.tmp", log);
+  TFormMain& window = fixture.Construct();
+  // Runs in the load's passes over the queued events: the activation has
+  // begun, the log is not shown yet.
+  bool acted = false;
+  QTimer during;
+  during.setInterval(0);
+  QObject::connect(&during, &QTimer::timeout, [&] {
+    if (acted || !window.FirstActivationDone() || window.RichEditRText->Length() > 0) return;
+    acted = true;
+    during.stop();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&window, &activate);
+    window.RadioGroupSelect->setItemIndex(4);
+    QTest::keyClicks(window.RichEditTText, "X");
+    fixture.CloseAnsweringYes();
+  });
+  during.start();
+  fixture.ShowAndWaitForActivation();
+  QVERIFY(acted);
+  QVERIFY(!window.isVisible());
+  QList<QByteArray> saved = NumberedBodies();
+  saved[4] = "Xbuffer 4";
+  QCOMPARE(fixture.folder.read("Save.dat"), SaveDatFile(4, 1, PortTcp, saved));
+  // The load went on to the end with the log it had read, once.
+  QCOMPARE(window.RichEditRText->Text(), log);
+  QCOMPARE(fixture.folder.read("Receive.tmp"), log);
+  QVERIFY(!window.Timer1->isActive());
 }
 
 QTEST_MAIN(TestSavedBuffersWindow)

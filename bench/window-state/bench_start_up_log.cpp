@@ -1,0 +1,145 @@
+// Starts the main window over a full receive log (15728640 bytes) and times:
+//  - load: from construction until the first activation has shown the whole
+//    log in both views;
+//  - click: from then until a click posted to a button has been handled;
+//  - the longest gap between two ticks of a 10 ms timer while the load runs
+//    (how long the window would leave a click waiting);
+// plus the peak resident memory of the process. Each log kind runs in a
+// child process of its own so that the peaks do not mix.
+//
+//   bench_start_up_log [random|lines|both] [bytes]
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "Main.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempFolder.h"
+#include "window-state/ReceiveViewsText.h"
+
+namespace {
+
+QByteArray RandomBytes(qsizetype size) {
+  QByteArray out(size, '\0');
+  std::mt19937 random(12345);
+  for (qsizetype i = 0; i < size; ++i) out[i] = char(random() & 0xFF);
+  return out;
+}
+
+// Printer-like replies: lines of 20 to 100 characters, CR LF.
+QByteArray TextLines(qsizetype size) {
+  QByteArray out;
+  out.reserve(size);
+  std::mt19937 random(54321);
+  while (out.size() < size) {
+    const int length = 20 + int(random() % 81);
+    for (int i = 0; i < length; ++i) out += char('!' + random() % 94);
+    out += "\r\n";
+  }
+  out.truncate(size);
+  return out;
+}
+
+long PeakMemoryKib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+int RunOne(const char* kind, qsizetype size, int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  TempFolder folder;
+  QDir::setCurrent(folder.qpath());
+  QFile::link("/nonexistent/serial-port", folder.file("COM1"));  // never a real port
+  const QByteArray log = std::strcmp(kind, "lines") == 0 ? TextLines(size) : RandomBytes(size);
+  folder.write("Receive.tmp", log);
+  ScriptedDialogs dialogs;  // answers "Open COM port Error" without a box
+  const long memoryBefore = PeakMemoryKib();
+
+  QElapsedTimer clock;
+  qint64 lastBeat = -1, longestGap = 0;
+  QTimer heartbeat;
+  heartbeat.setInterval(10);
+  QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    if (lastBeat >= 0 && now - lastBeat > longestGap) longestGap = now - lastBeat;
+    lastBeat = now;
+  });
+
+  clock.start();
+  heartbeat.start();
+  auto window = std::make_unique<TFormMain>();
+  window->show();
+  // The load writes the line count last, once both views hold the log.
+  const QByteArray lines = QByteArray::number(log.count('\n'));
+  while (!(window->FirstActivationDone() && window->EditRLine->Text() == lines)) {
+    if (clock.elapsed() > 600000) {
+      std::fprintf(stderr, "the log was not shown within 10 minutes\n");
+      return 1;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  const qint64 loaded = clock.elapsed();
+  heartbeat.stop();
+  // "Save", whose dialog the scripted provider cancels: the click has run
+  // once the dialog was asked for.
+  QPushButton* button = window->ButtonSave;
+  const QPoint centre = button->rect().center();
+  const QPoint global = button->mapToGlobal(centre);
+  QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton,
+                                                      Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton,
+                                                      Qt::NoButton, Qt::NoModifier));
+  while (dialogs.saveDialogs.isEmpty()) {
+    if (clock.elapsed() - loaded > 60000) {
+      std::fprintf(stderr, "the click was not answered within a minute\n");
+      return 1;
+    }
+    QCoreApplication::processEvents();
+  }
+  const qint64 answered = clock.elapsed();
+  // Both views end with the log's last bytes (their limit trims the top).
+  const QByteArray tail = log.right(1000);
+  if (!window->RichEditRText->Text().endsWith(ExpectedTextView(tail)) ||
+      !window->RichEditRNum->Text().endsWith(ExpectedHexView(tail))) {
+    std::fprintf(stderr, "the views do not end with the log\n");
+    return 1;
+  }
+
+  std::printf("%-6s %9lld bytes  load %6lld ms  click +%4lld ms  longest gap %5lld ms  "
+              "peak memory %7ld KiB (%ld KiB before the window)\n",
+              kind, static_cast<long long>(log.size()), static_cast<long long>(loaded),
+              static_cast<long long>(answered - loaded), static_cast<long long>(longestGap), PeakMemoryKib(),
+              memoryBefore);
+  std::fflush(stdout);
+  window.reset();  // destroyed without the close question: Save.dat stays untouched
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* which = argc > 1 ? argv[1] : "both";
+  const qsizetype size = argc > 2 ? std::atoll(argv[2]) : qsizetype(ReceiveLogLimit);
+  if (std::strcmp(which, "both") != 0) return RunOne(which, size, argc, argv);
+  int status = 0;
+  for (const char* kind : {"random", "lines"}) {
+    const pid_t child = fork();
+    if (child == 0) _exit(RunOne(kind, size, argc, argv));
+    int childStatus = 0;
+    waitpid(child, &childStatus, 0);
+    if (!WIFEXITED(childStatus) || WEXITSTATUS(childStatus) != 0) status = 1;
+  }
+  return status;
+}
