@@ -64,7 +64,7 @@ void TFormMain::GetWorkFolder() {
   WorkFolder = os::CurrentDirectory();
   // An unreadable current directory: the state files stay relative to it
   // rather than landing in the file system's root.
-  if (WorkFolder.empty()) WorkFolder = ".";
+  if (WorkFolder.empty()) WorkFolder.assign(1, '.');
   // COMn and LPTn entries are looked up where the program started, whatever
   // folder a file dialog moves the current directory to later.
   os::SetDeviceNameFolder(WorkFolder);
