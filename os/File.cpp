@@ -38,6 +38,12 @@ File File::Open(const std::string& path, Mode mode, Error* error) {
     return File();
   }
   File file(fd);
+  // A folder opens for reading here, but is no file to read or write.
+  struct stat opened {};
+  if (::fstat(fd, &opened) == 0 && S_ISDIR(opened.st_mode)) {
+    Fail(error, ErrorFromErrno(EISDIR));
+    return File();
+  }
   if (mode.exclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int e = errno;
     // A file system without flock support cannot be shared anyway.

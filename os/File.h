@@ -6,6 +6,7 @@
 //  - OpenExisting: never creates; OpenAlways: creates when missing, keeps the
 //    content otherwise; CreateAlways: creates or empties.
 //  - writeThrough: O_DSYNC, each write reaches the disk before it returns.
+//  - a folder never opens.
 #pragma once
 
 #include <cstddef>

@@ -24,6 +24,7 @@ class TestSerialSettingsFile : public QObject {
   void load();
   void missingFileGivesDefaultsAndCreatesNothing();
   void lockedFileGivesDefaults();
+  void folderOfThatNameGivesDefaults();
   void saveWritesExactlySevenBytes();
   void saveFailsInUnwritableFolder();
   void roundTrip();
@@ -83,6 +84,17 @@ void TestSerialSettingsFile::lockedFileGivesDefaults() {
   LoadSerialSettingsFile(folder.path(), s);
   ::close(fd);
   QCOMPARE(s, DefaultSerialSettings);
+}
+
+void TestSerialSettingsFile::folderOfThatNameGivesDefaults() {
+  // A folder cannot be opened as the settings file: the defaults, not the
+  // zeros of a file that gave no bytes.
+  TempFolder folder;
+  QVERIFY(QDir(folder.qpath()).mkdir("Varnolt.dat"));
+  SerialSettings s{};
+  LoadSerialSettingsFile(folder.path(), s);
+  QCOMPARE(s, DefaultSerialSettings);
+  QVERIFY(!SaveSerialSettingsFile(folder.path(), SerialSettings{2, 11, 1, 2, 0, 2, 1}));
 }
 
 void TestSerialSettingsFile::saveWritesExactlySevenBytes() {
