@@ -1,6 +1,8 @@
 #include "app/About.h"
 
 #include <QFile>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
@@ -66,6 +68,14 @@ TFormAbout::TFormAbout(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui
 }
 
 TFormAbout::~TFormAbout() = default;
+
+void TFormAbout::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Cancel)) {
+    event->ignore();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
 
 void RunAboutWindow() {
   // No parent: the window belongs to the application and is modal over it.

@@ -22,6 +22,10 @@ class TFormAbout : public QDialog {
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;
 
+ protected:
+  // Esc does not close it: without buttons, only the close box does.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   std::unique_ptr<Ui::TFormAbout> ui_;
 };

@@ -19,7 +19,29 @@ struct UdevDeleter {
 template <typename T>
 using UdevPtr = std::unique_ptr<T, UdevDeleter>;
 
-std::string Text(const char* value) { return value ? value : ""; }
+// udev gives the device's strings in UTF-8; the program's texts are 8-bit,
+// one byte a character. Characters beyond U+00FF, and bytes that are not
+// UTF-8, become '?'.
+std::string Text(const char* value) {
+  std::string out;
+  if (!value) return out;
+  const auto* p = reinterpret_cast<const unsigned char*>(value);
+  while (*p) {
+    const unsigned char lead = *p++;
+    const int follow = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+    if (follow < 0) {
+      out += '?';
+      continue;
+    }
+    unsigned long code = follow == 0 ? lead : lead & (0x3Fu >> follow);
+    int taken = 0;
+    for (; taken < follow && (*p & 0xC0) == 0x80; ++taken) code = code << 6 | (*p++ & 0x3Fu);
+    // A cut sequence, or an overlong zero, is no character of the name.
+    const bool whole = taken == follow && code != 0;
+    out += whole && code <= 0xFF ? static_cast<char>(code) : '?';
+  }
+  return out;
+}
 
 std::string JoinNonEmpty(const std::string& first, const std::string& second) {
   if (first.empty()) return second;

@@ -1,8 +1,8 @@
-// A USB device reached through usbfs (/dev/bus/usb/BBB/DDD) with libusb: the
-// first interface with a bulk OUT endpoint is claimed (a bound kernel driver
-// is detached while claimed and reattached on close); writes go to that
-// endpoint, reads come from the interface's bulk IN endpoint, and the device
-// ID is the printer class's GET_DEVICE_ID request.
+// A USB device reached through usbfs (/dev/bus/usb/BBB/DDD) with libusb: its
+// printer interface, else the first interface with a bulk OUT endpoint, is
+// claimed (a bound kernel driver is detached while claimed and reattached on
+// close); writes go to that endpoint, reads come from the interface's bulk IN
+// endpoint, and the device ID is the printer class's GET_DEVICE_ID request.
 //
 // Each open device has its own libusb context and one thread that handles its
 // events; every transfer is asynchronous and its caller waits for the
@@ -98,10 +98,14 @@ bool IsBulk(const libusb_endpoint_descriptor& endpoint) {
 bool FindPrinterInterface(libusb_device* device, PrinterInterface* found) {
   libusb_config_descriptor* config = nullptr;
   if (libusb_get_active_config_descriptor(device, &config) != 0) return false;
+  // A printer-class interface is taken over any other with a bulk OUT
+  // endpoint: on a multi-function device the first such interface may be a
+  // disk or a scanner.
   bool ok = false;
-  for (int i = 0; i < config->bNumInterfaces && !ok; ++i) {
+  bool printer = false;
+  for (int i = 0; i < config->bNumInterfaces && !printer; ++i) {
     const libusb_interface& interface = config->interface[i];
-    for (int a = 0; a < interface.num_altsetting && !ok; ++a) {
+    for (int a = 0; a < interface.num_altsetting && !printer; ++a) {
       const libusb_interface_descriptor& setting = interface.altsetting[a];
       PrinterInterface candidate;
       for (int e = 0; e < setting.bNumEndpoints; ++e) {
@@ -111,12 +115,13 @@ bool FindPrinterInterface(libusb_device* device, PrinterInterface* found) {
         if (in && !candidate.bulkIn) candidate.bulkIn = endpoint.bEndpointAddress;
         if (!in && !candidate.bulkOut) candidate.bulkOut = endpoint.bEndpointAddress;
       }
-      if (candidate.bulkOut) {
-        candidate.number = setting.bInterfaceNumber;
-        candidate.alternate = setting.bAlternateSetting;
-        *found = candidate;
-        ok = true;
-      }
+      if (!candidate.bulkOut) continue;
+      printer = setting.bInterfaceClass == LIBUSB_CLASS_PRINTER;
+      if (ok && !printer) continue;
+      candidate.number = setting.bInterfaceNumber;
+      candidate.alternate = setting.bAlternateSetting;
+      *found = candidate;
+      ok = true;
     }
   }
   const int value = config->bConfigurationValue;

@@ -26,6 +26,10 @@ FontDialog::FontDialog(const FontChoice& initial, QWidget* parent)
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  // The chooser is a dialog itself and answers Esc (or Enter) on its own by
+  // hiding; its answer is this dialog's.
+  connect(fonts_, &QDialog::rejected, this, &QDialog::reject);
+  connect(fonts_, &QDialog::accepted, this, &QDialog::accept);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(fonts_);

@@ -1,6 +1,7 @@
 // The dialog seam: a provider installed by a test answers every dialog, and
 // the real dialogs behave as the program needs (caption, buttons, folders).
 #include <QFileDialog>
+#include <QAbstractItemView>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -54,6 +55,8 @@ class TestDialogs : public QObject {
   void saveDialogReplacesWithoutAsking();
   void cancelledFileDialogKeepsTheFolder();
   void fontDialogReturnsFontAndColour();
+  void keysInTheFontChooserActOnTheWholeDialog_data();
+  void keysInTheFontChooserActOnTheWholeDialog();
   void applyFontChoiceSetsFontAndColour();
 };
 
@@ -187,6 +190,33 @@ void TestDialogs::fontDialogReturnsFontAndColour() {
   QCOMPARE(chosen->color, QColor(Qt::red));
   WhenModal<FontDialog>([](FontDialog* dialog) { dialog->reject(); });
   QCOMPARE(Dialogs().ChooseFont(initial), std::nullopt);
+}
+
+// The chooser is a dialog of its own inside ours: Esc or Enter typed in it
+// must answer the whole dialog, not hide the chooser and leave ours open.
+void TestDialogs::keysInTheFontChooserActOnTheWholeDialog_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<bool>("accepted");
+  QTest::newRow("Esc cancels") << int(Qt::Key_Escape) << false;
+  QTest::newRow("Return confirms") << int(Qt::Key_Return) << true;
+}
+
+void TestDialogs::keysInTheFontChooserActOnTheWholeDialog() {
+  QFETCH(int, key);
+  QFETCH(bool, accepted);
+  bool stillOpen = false;
+  WhenModal<FontDialog>([&](FontDialog* dialog) {
+    auto* fonts = dialog->findChild<QFontDialog*>();
+    QWidget* family = fonts->findChild<QAbstractItemView*>();
+    family->setFocus();
+    QTest::keyClick(family, static_cast<Qt::Key>(key));
+    QCoreApplication::processEvents();
+    stillOpen = dialog->isVisible();
+    if (stillOpen) dialog->reject();
+  });
+  const auto chosen = Dialogs().ChooseFont(FontChoice{ViewFont(), Qt::black});
+  QVERIFY(!stillOpen);
+  QCOMPARE(chosen.has_value(), accepted);
 }
 
 void TestDialogs::applyFontChoiceSetsFontAndColour() {

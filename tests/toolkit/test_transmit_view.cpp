@@ -67,8 +67,10 @@ void TestTransmitView::lineBreaksRoundTrip() {
 }
 
 void TestTransmitView::latin1RoundTrip() {
-  QByteArray all = "\t";
-  for (int b = 0x20; b < 0x100; ++b) all += static_cast<char>(b);
+  // Control bytes too: printer command files are full of ESC sequences.
+  QByteArray all;
+  for (int b = 0x01; b < 0x100; ++b)
+    if (b != '\r' && b != '\n') all += static_cast<char>(b);
   all += "\r\n";
   for (int b = 0x80; b < 0x100; ++b) all += static_cast<char>(b);  // no-break space 0xA0 included
   view_->SetText(all);

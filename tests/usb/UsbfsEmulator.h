@@ -20,8 +20,10 @@ class UsbfsEmulator {
  public:
   static constexpr const char* kNode = "/dev/bus/usb/001/002";
 
-  // Which bulk endpoints interface 0 has.
-  enum class Endpoints { OutAndIn, OutOnly, InOnly };
+  // Which bulk endpoints interface 0 has. StorageThenPrinter: a
+  // multi-function device whose interface 0 is mass storage (bulk 0x02 and
+  // 0x82) and interface 1 the printer (bulk 0x01 and 0x81).
+  enum class Endpoints { OutAndIn, OutOnly, InOnly, StorageThenPrinter };
 
   explicit UsbfsEmulator(Endpoints endpoints = Endpoints::OutAndIn);
   ~UsbfsEmulator();

@@ -60,6 +60,7 @@ class TestUsbDeviceList : public QObject {
   void displayName();
   void emptyBedListsNothing();
   void devicesAreListedInOrderWithTheirNames();
+  void namesAreTakenAsEightBitText();
   void listHoldsAtMost256();
   void reEnumerationAfterRemovalGivesShorterList();
 };
@@ -138,6 +139,22 @@ void TestUsbDeviceList::devicesAreListedInOrderWithTheirNames() {
     QCOMPARE(list.NameAt(i), expected[i].second);
   }
   QCOMPARE(list.PathAt(static_cast<int>(expected.size())), std::string());
+}
+
+// udev hands the device's strings over in UTF-8; the list's names are 8-bit
+// text, one byte a character, so a name is measured in characters.
+void TestUsbDeviceList::namesAreTakenAsEightBitText() {
+  Testbed bed;
+  std::string twoHundredUmlauts;
+  for (int i = 0; i < 200; ++i) twoHundredUmlauts += "\xC3\xBC";
+  QVERIFY(bed.add(RootHub() +
+                  Device("1-1", UsbfsLines(2) + "A: manufacturer=M\xC3\xBCller\nA: product=Drucker \xE2\x82\xAC\n") +
+                  Device("1-2", UsbfsLines(3) + "A: product=" + twoHundredUmlauts +
+                                    "\nE: ID_MODEL_FROM_DATABASE=Fallback\n")));
+  CDeviceList list(GUID_DEVINTERFACE_USB_DEVICE);
+  QCOMPARE(list.Enumerate(), 2);
+  QCOMPARE(list.NameAt(0), std::string("M\xFCller Drucker ?"));
+  QCOMPARE(list.NameAt(1), std::string(200, '\xFC'));
 }
 
 void TestUsbDeviceList::listHoldsAtMost256() {

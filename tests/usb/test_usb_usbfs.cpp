@@ -33,6 +33,7 @@ class TestUsbUsbfs : public QObject {
   void suspendCancelsThePendingTransfer();
   void deviceWithoutBulkInIsWrittenAndReaderStillSuspends();
   void deviceWithoutBulkOutCannotBeOpened();
+  void multiFunctionDeviceIsTalkedToThroughItsPrinter();
 };
 
 void TestUsbUsbfs::listedByItsUsbfsNode() {
@@ -183,6 +184,20 @@ void TestUsbUsbfs::deviceWithoutBulkOutCannotBeOpened() {
   QCOMPARE(os::OpenUsbDevice(UsbfsEmulator::kNode, &error), nullptr);
   QCOMPARE(error.status, os::Status::Unsupported);
   QVERIFY(usb.claimed().isEmpty());
+}
+
+// Data for the printer must not go to another function's bulk endpoint, and
+// that function's driver (a disk's) must not be detached for it.
+void TestUsbUsbfs::multiFunctionDeviceIsTalkedToThroughItsPrinter() {
+  UsbfsEmulator usb(UsbfsEmulator::Endpoints::StorageThenPrinter);
+  QVERIFY(usb.isValid());
+  os::UsbDevice* device = os::OpenUsbDevice(UsbfsEmulator::kNode);
+  QVERIFY(device);
+  QCOMPARE(usb.claimed(), QList<int>{1});
+  QVERIFY(os::WriteUsbDevice(device, "job", 3, 2000));
+  QCOMPARE(usb.written(), QByteArray("job"));
+  os::CloseUsbDevice(device);
+  QCOMPARE(usb.released(), QList<int>{1});
 }
 
 QTEST_GUILESS_MAIN(TestUsbUsbfs)

@@ -28,6 +28,7 @@ class TestAboutWindow : public QObject {
   void infoLinesAreYellowOnPurple();
   void logoDrawnAtItsOwnSizeTopLeft();
   void eachUseShowsAFreshWindow();
+  void escDoesNotClose();
 };
 
 void TestAboutWindow::layout() {
@@ -114,6 +115,23 @@ void TestAboutWindow::eachUseShowsAFreshWindow() {
     for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY(!qobject_cast<TFormAbout*>(w));
     earlier = shown;
   }
+}
+
+// The window has no buttons: only its close box or system menu closes it.
+void TestAboutWindow::escDoesNotClose() {
+  ModalWatchdog watchdog;
+  bool stillShown = false;
+  QTimer::singleShot(0, [&] {
+    TFormAbout* shown = FormAbout;
+    if (!shown) return;
+    QTest::keyClick(shown, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    stillShown = shown->isVisible() && FormAbout == shown;
+    shown->close();
+  });
+  RunAboutWindow();
+  QVERIFY(!watchdog.fired());
+  QVERIFY(stillShown);
 }
 
 QTEST_MAIN(TestAboutWindow)
