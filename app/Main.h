@@ -150,6 +150,19 @@ class TFormMain : public QMainWindow, public Ui::TFormMain {
 
   QString lastSaveName_;          // the save dialog offers the name chosen last
 
+  // Holds the tick's guard for a scope; at its end the timer starts again
+  // unless the window has closed.
+  class TickScope {
+   public:
+    explicit TickScope(TFormMain& window);
+    ~TickScope();
+    TickScope(const TickScope&) = delete;
+    TickScope& operator=(const TickScope&) = delete;
+
+   private:
+    TFormMain& window_;
+  };
+
   bool tickRunning_ = false;     // one tick at a time
   bool closed_ = false;          // the close handler has run
   bool activatedOnce_ = false;   // the first activation has loaded the saved state

@@ -127,10 +127,8 @@ void TFormMain::FormActivate(QObject*) {
     // The old log is shown before any tick: the load lets messages run, and a
     // tick in it would show new bytes ahead of the old ones. It holds the
     // tick's guard, so commands that restart the timer leave that to it.
-    tickRunning_ = true;
+    TickScope tick(*this);
     LoadSaveData();
-    tickRunning_ = false;
-    if (!closed_) Timer1->start();
   }
   ApplyFontToViews();
 }

@@ -6,6 +6,14 @@
 #include "app/core/ReceiveFormat.h"
 #include "toolkit/ProcessMessages.h"
 
+TFormMain::TickScope::TickScope(TFormMain& window) : window_(window) { window_.tickRunning_ = true; }
+
+TFormMain::TickScope::~TickScope() {
+  // Also when an exception leaves the tick (it is shown, and polling goes on).
+  window_.tickRunning_ = false;
+  if (!window_.closed_) window_.Timer1->start();
+}
+
 void TFormMain::Timer1Timer(QObject*) {
   // A handler that restarts the timer inside a display step must not start a
   // second tick: the running tick restarts the timer when it ends.
@@ -15,12 +23,10 @@ void TFormMain::Timer1Timer(QObject*) {
     Timer1->start();
     return;
   }
-  tickRunning_ = true;
+  TickScope tick(*this);
   ReceiveTcpStep();
   ReceiveUsbStep();
   ReceiveSerialStep();
-  tickRunning_ = false;
-  if (!closed_) Timer1->start();
 }
 
 void TFormMain::LogAndShow(const std::uint8_t* bytes, std::uint32_t count) {
