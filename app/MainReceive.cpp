@@ -1,5 +1,7 @@
 // The receive poll: every 20 ms the TCP buffer, the USB reader's ring and the
 // serial port's input are logged, counted and shown, in that order.
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "Main.h"
@@ -23,10 +25,18 @@ void TFormMain::Timer1Timer(QObject*) {
   if (!closed_) Timer1->start();
 }
 
+// The counters are 32-bit, and TCP input is not held back by the log limit:
+// past 2 GiB they stay at their largest value rather than turn negative,
+// which would also make the show limit let blocks through again.
+static std::int32_t AddToCounter(std::int32_t counter, std::uint32_t add) {
+  const std::int64_t sum = static_cast<std::int64_t>(counter) + add;
+  return static_cast<std::int32_t>(std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
+}
+
 void TFormMain::LogAndShow(const std::uint8_t* bytes, std::uint32_t count) {
   // Log writes are not judged: a failed write passes and the counts go on.
   if (ReceiveLogHandle.IsOpen()) ReceiveLogHandle.Write(bytes, count);
-  ReceivedBytes += static_cast<std::int32_t>(count);
+  ReceivedBytes = AddToCounter(ReceivedBytes, count);
   if (CheckBoxMore->isChecked() || ReceivedBytes <= ReceiveShowLimit) ShowReceived(count, bytes);
   EditRLength->SetText(QByteArray::number(ReceivedBytes));
   EditRLine->SetText(QByteArray::number(ReceivedLines));
@@ -87,11 +97,11 @@ void TFormMain::ShowReceived(std::uint32_t count, const std::uint8_t* bytes) {
     // next byte run: a "Clear" among them keeps only the lines that follow.
     std::uint32_t next = 0;
     FormatReceivedHex(bytes, count, hex, lineFeeds, [&] {
-      if (next > 0 && bytes[next - 1] == 0x0A) ++ReceivedLines;
+      if (next > 0 && bytes[next - 1] == 0x0A) ReceivedLines = AddToCounter(ReceivedLines, 1);
       ++next;
       ProcessMessages();
     });
-    if (count > 0 && bytes[count - 1] == 0x0A) ++ReceivedLines;
+    if (count > 0 && bytes[count - 1] == 0x0A) ReceivedLines = AddToCounter(ReceivedLines, 1);
     RichEditRNum->BeginUpdate();
     RichEditRNum->Append(hex.data(), static_cast<qsizetype>(hex.size()));
     RichEditRNum->ScrollToBottom();

@@ -3,6 +3,7 @@
 // the log limit; the check boxes; and what may happen inside a display step
 // (a send adding TCP bytes, the close handler, a restarted timer).
 #include <QtTest>
+#include <limits>
 
 #include "WindowReceiveHelpers.h"
 #include "serial/PtyPeer.h"
@@ -26,6 +27,7 @@ class TestMainReceivePoll : public QObject {
   void emptyDisplayStepWritesOnlyTheCounters();
   void linesCountFromAClearInsideTheDisplayStep();
   void showLimit();
+  void countersStopAtTheirLargestValue();
   void serialAtTheLogLimit_data();
   void serialAtTheLogLimit();
   void tcpIsLoggedPastTheLimit();
@@ -168,6 +170,32 @@ void TestMainReceivePoll::showLimit() {
   QCOMPARE(w.RichEditRText->Text(), first + "z\n");  // the skipped byte is not shown later
   QCOMPARE(w.ReceivedLines, 2);
   QCOMPARE(w.ReceivedBytes, 32771);
+}
+
+void TestMainReceivePoll::countersStopAtTheirLargestValue() {
+  // TCP input is not held back by the log limit, so the 32-bit counters can
+  // reach their end. They stay there: a count that turned negative would pass
+  // the show limit's test again and show blocks past it.
+  MainWindowFixture fixture;
+  TFormMain& w = fixture.Start();
+  w.Timer1->stop();
+  w.CheckBoxMore->setChecked(false);
+  w.ReceivedBytes = std::numeric_limits<std::int32_t>::max() - 10;
+  AddTcpReply(w, QByteArray(100, 'b'));
+  w.Timer1Timer(w.Timer1);
+  QCOMPARE(w.ReceivedBytes, std::numeric_limits<std::int32_t>::max());
+  QCOMPARE(w.EditRLength->Text(), QByteArray("2147483647"));
+  QCOMPARE(w.RichEditRText->Text(), QByteArray());
+  QCOMPARE(fixture.folder.read("Receive.tmp"), QByteArray(100, 'b'));
+
+  w.CheckBoxMore->setChecked(true);
+  w.ReceivedLines = std::numeric_limits<std::int32_t>::max() - 1;
+  AddTcpReply(w, "\n\n\n");
+  w.Timer1Timer(w.Timer1);
+  QCOMPARE(w.ReceivedBytes, std::numeric_limits<std::int32_t>::max());
+  QCOMPARE(w.ReceivedLines, std::numeric_limits<std::int32_t>::max());
+  QCOMPARE(w.EditRLine->Text(), QByteArray("2147483647"));
+  QCOMPARE(w.RichEditRText->Text(), QByteArray("\n\n\n"));
 }
 
 void TestMainReceivePoll::serialAtTheLogLimit_data() {
