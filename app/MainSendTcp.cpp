@@ -94,7 +94,8 @@ void TFormMain::TransmitTcp(std::int32_t count, const std::uint8_t* bytes) {
           if (stream->PeerClosed() || !WaitForRoomInTcpBuffer()) break;
           continue;
         }
-        ProcessMessages();
+        // A full pass: the poll's tick and the user's input run between reads.
+        ProcessMessagesFully();
       }
     }
   } catch (...) {
