@@ -54,9 +54,11 @@ void TFormMain::ReceiveTcpStep() {
   TcpReceiveCount = added;
 }
 
-static std::uint32_t LogSize(const os::File& log) {
+// The whole size: TCP input can take the log past 4 GiB, and a size cut to
+// 32 bits would then let USB and serial input in again.
+static std::uint64_t LogSize(const os::File& log) {
   if (!log.IsOpen()) return 0;  // no log: the limit never holds input back
-  return static_cast<std::uint32_t>(log.Size().value_or(0));
+  return log.Size().value_or(0);
 }
 
 void TFormMain::ReceiveUsbStep() {

@@ -31,6 +31,7 @@ class TestMainReceivePoll : public QObject {
   void serialAtTheLogLimit_data();
   void serialAtTheLogLimit();
   void tcpIsLoggedPastTheLimit();
+  void logBeyond4GiBStillHoldsSerialInputBack();
   void rs232ClearDropsButRefreshesLamps();
   void ethernetClearLeavesTcpBytesWaiting();
   void tcpBytesAddedDuringTheirDisplayStep();
@@ -269,6 +270,24 @@ void TestMainReceivePoll::tcpIsLoggedPastTheLimit() {
   w.Timer1Timer(w.Timer1);
   QVERIFY(!w.ComOpen);
   QCOMPARE(FileSize(log), ReceiveLogLimit + 36);
+}
+
+void TestMainReceivePoll::logBeyond4GiBStillHoldsSerialInputBack() {
+  // TCP input can take the log anywhere past the limit, 4 GiB included; a
+  // size that no longer fits 32 bits still counts as past it.
+  MainWindowFixture fixture;
+  PtyPeer peer(fixture.folder.path(), "COM1");
+  const QString log = fixture.folder.file("Receive.tmp");
+  TFormMain& w = fixture.Start();
+  w.Timer1->stop();
+  const qint64 size = (qint64{1} << 32) + 10;
+  QVERIFY(::truncate(log.toLocal8Bit().constData(), size) == 0);
+  QVERIFY(peer.send("s"));
+  QVERIFY(WaitForSerialInput(w, 1));
+  w.Timer1Timer(w.Timer1);
+  QVERIFY(!w.ComOpen);
+  QCOMPARE(FileSize(log), size);
+  QCOMPARE(w.ReceivedBytes, 0);
 }
 
 void TestMainReceivePoll::rs232ClearDropsButRefreshesLamps() {
