@@ -6,6 +6,7 @@
 #include "SendTestSupport.h"
 #include "TcpPeer.h"
 #include "toolkit/Exceptions.h"
+#include "toolkit/Latin1.h"
 
 namespace {
 
@@ -377,6 +378,7 @@ void TestSendTcp::portTextThatIsNoNumberReachesTheExceptionDisplay_data() {
   QTest::addColumn<QByteArray>("port");
   QTest::newRow("letters") << QByteArray("abc");
   QTest::newRow("empty") << QByteArray();
+  QTest::newRow("8-bit characters") << QByteArray("91\xe9\xb0");
 }
 
 void TestSendTcp::portTextThatIsNoNumberReachesTheExceptionDisplay() {
@@ -387,7 +389,7 @@ void TestSendTcp::portTextThatIsNoNumberReachesTheExceptionDisplay() {
   bench.window->RichEditTText->SetText("abc");
   ClickLater(bench.window->ButtonSendData);
   QVERIFY(WaitUntil([&] { return !bench.fixture.dialogs.messages.isEmpty(); }));
-  QCOMPARE(bench.fixture.dialogs.messages, QStringList{QString("'%1' is not a valid integer value").arg(port)});
+  QCOMPARE(bench.fixture.dialogs.messages, QStringList{QString("'%1' is not a valid integer value").arg(FromLatin1(port))});
   QTest::qWait(100);
   QCOMPARE(peer.connections(), 0);
   QCOMPARE(FrameButtons(*bench.window), Idle);
