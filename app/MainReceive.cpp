@@ -1,5 +1,7 @@
 // The receive poll: every 20 ms the TCP buffer, the USB reader's ring and the
 // serial port's input are logged, counted and shown, in that order.
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "Main.h"
@@ -29,10 +31,18 @@ void TFormMain::Timer1Timer(QObject*) {
   ReceiveSerialStep();
 }
 
+// The counters are 32-bit, and TCP input is not held back by the log limit:
+// past 2 GiB they stay at their largest value rather than turn negative,
+// which would also make the show limit let blocks through again.
+static std::int32_t AddToCounter(std::int32_t counter, std::uint32_t add) {
+  const std::int64_t sum = static_cast<std::int64_t>(counter) + add;
+  return static_cast<std::int32_t>(std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
+}
+
 void TFormMain::LogAndShow(const std::uint8_t* bytes, std::uint32_t count) {
   // Log writes are not judged: a failed write passes and the counts go on.
   if (ReceiveLogHandle.IsOpen()) ReceiveLogHandle.Write(bytes, count);
-  ReceivedBytes += static_cast<std::int32_t>(count);
+  ReceivedBytes = AddToCounter(ReceivedBytes, count);
   if (CheckBoxMore->isChecked() || ReceivedBytes <= ReceiveShowLimit) ShowReceived(count, bytes);
   EditRLength->SetText(QByteArray::number(ReceivedBytes));
   EditRLine->SetText(QByteArray::number(ReceivedLines));
@@ -50,9 +60,11 @@ void TFormMain::ReceiveTcpStep() {
   TcpReceiveCount = added;
 }
 
-static std::uint32_t LogSize(const os::File& log) {
+// The whole size: TCP input can take the log past 4 GiB, and a size cut to
+// 32 bits would then let USB and serial input in again.
+static std::uint64_t LogSize(const os::File& log) {
   if (!log.IsOpen()) return 0;  // no log: the limit never holds input back
-  return static_cast<std::uint32_t>(log.Size().value_or(0));
+  return log.Size().value_or(0);
 }
 
 void TFormMain::ReceiveUsbStep() {
@@ -93,11 +105,11 @@ void TFormMain::ShowReceived(std::uint32_t count, const std::uint8_t* bytes) {
     // next byte run: a "Clear" among them keeps only the lines that follow.
     std::uint32_t next = 0;
     FormatReceivedHex(bytes, count, hex, lineFeeds, [&] {
-      if (next > 0 && bytes[next - 1] == 0x0A) ++ReceivedLines;
+      if (next > 0 && bytes[next - 1] == 0x0A) ReceivedLines = AddToCounter(ReceivedLines, 1);
       ++next;
       ProcessMessages();
     });
-    if (count > 0 && bytes[count - 1] == 0x0A) ++ReceivedLines;
+    if (count > 0 && bytes[count - 1] == 0x0A) ReceivedLines = AddToCounter(ReceivedLines, 1);
     RichEditRNum->BeginUpdate();
     RichEditRNum->Append(hex.data(), static_cast<qsizetype>(hex.size()));
     RichEditRNum->ScrollToBottom();

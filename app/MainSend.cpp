@@ -91,6 +91,9 @@ void TFormMain::SetProgressText(std::int64_t sent, std::int64_t total) {
 }
 
 bool TFormMain::CancelCheck() {
-  ProcessMessages();
+  // A full pass after each block: the poll's tick and the user's clicks come
+  // from the platform, which the cheap pump of the display step looks at only
+  // every so many calls.
+  ProcessMessagesFully();
   return CancelTransmit;
 }

@@ -9,6 +9,7 @@
 
 #include "Main.h"
 #include "toolkit/Exceptions.h"
+#include "toolkit/Latin1.h"
 #include "toolkit/ProcessMessages.h"
 #include "toolkit/SocketStream.h"
 #include "toolkit/StrToInt.h"
@@ -52,7 +53,9 @@ void TFormMain::TransmitTcp(std::int32_t count, const std::uint8_t* bytes) {
   ClientSocket1.Host = host;
   ClientSocket1.Address = host;
   // Not guarded: a port text that is no number reaches the exception display.
-  ClientSocket1.Port = StrToInt(EditPort->Text().toStdString());
+  // The exception's message is UTF-8, so the text goes in as UTF-8 too; only
+  // ASCII characters can be part of a number either way.
+  ClientSocket1.Port = StrToInt(FromLatin1(EditPort->Text()).toStdString());
   try {
     ClientSocket1.Open();
   } catch (const std::exception&) {
@@ -94,7 +97,8 @@ void TFormMain::TransmitTcp(std::int32_t count, const std::uint8_t* bytes) {
           if (stream->PeerClosed() || !WaitForRoomInTcpBuffer()) break;
           continue;
         }
-        ProcessMessages();
+        // A full pass: the poll's tick and the user's input run between reads.
+        ProcessMessagesFully();
       }
     }
   } catch (...) {

@@ -3,6 +3,7 @@
 // the log limit; the check boxes; and what may happen inside a display step
 // (a send adding TCP bytes, the close handler, a restarted timer).
 #include <QtTest>
+#include <limits>
 
 #include "WindowReceiveHelpers.h"
 #include "serial/PtyPeer.h"
@@ -26,9 +27,11 @@ class TestMainReceivePoll : public QObject {
   void emptyDisplayStepWritesOnlyTheCounters();
   void linesCountFromAClearInsideTheDisplayStep();
   void showLimit();
+  void countersStopAtTheirLargestValue();
   void serialAtTheLogLimit_data();
   void serialAtTheLogLimit();
   void tcpIsLoggedPastTheLimit();
+  void logBeyond4GiBStillHoldsSerialInputBack();
   void rs232ClearDropsButRefreshesLamps();
   void ethernetClearLeavesTcpBytesWaiting();
   void tcpBytesAddedDuringTheirDisplayStep();
@@ -170,6 +173,32 @@ void TestMainReceivePoll::showLimit() {
   QCOMPARE(w.ReceivedBytes, 32771);
 }
 
+void TestMainReceivePoll::countersStopAtTheirLargestValue() {
+  // TCP input is not held back by the log limit, so the 32-bit counters can
+  // reach their end. They stay there: a count that turned negative would pass
+  // the show limit's test again and show blocks past it.
+  MainWindowFixture fixture;
+  TFormMain& w = fixture.Start();
+  w.Timer1->stop();
+  w.CheckBoxMore->setChecked(false);
+  w.ReceivedBytes = std::numeric_limits<std::int32_t>::max() - 10;
+  AddTcpReply(w, QByteArray(100, 'b'));
+  w.Timer1Timer(w.Timer1);
+  QCOMPARE(w.ReceivedBytes, std::numeric_limits<std::int32_t>::max());
+  QCOMPARE(w.EditRLength->Text(), QByteArray("2147483647"));
+  QCOMPARE(w.RichEditRText->Text(), QByteArray());
+  QCOMPARE(fixture.folder.read("Receive.tmp"), QByteArray(100, 'b'));
+
+  w.CheckBoxMore->setChecked(true);
+  w.ReceivedLines = std::numeric_limits<std::int32_t>::max() - 1;
+  AddTcpReply(w, "\n\n\n");
+  w.Timer1Timer(w.Timer1);
+  QCOMPARE(w.ReceivedBytes, std::numeric_limits<std::int32_t>::max());
+  QCOMPARE(w.ReceivedLines, std::numeric_limits<std::int32_t>::max());
+  QCOMPARE(w.EditRLine->Text(), QByteArray("2147483647"));
+  QCOMPARE(w.RichEditRText->Text(), QByteArray("\n\n\n"));
+}
+
 void TestMainReceivePoll::serialAtTheLogLimit_data() {
   QTest::addColumn<int>("count");
   QTest::addColumn<bool>("rs232Ticked");
@@ -241,6 +270,24 @@ void TestMainReceivePoll::tcpIsLoggedPastTheLimit() {
   w.Timer1Timer(w.Timer1);
   QVERIFY(!w.ComOpen);
   QCOMPARE(FileSize(log), ReceiveLogLimit + 36);
+}
+
+void TestMainReceivePoll::logBeyond4GiBStillHoldsSerialInputBack() {
+  // TCP input can take the log anywhere past the limit, 4 GiB included; a
+  // size that no longer fits 32 bits still counts as past it.
+  MainWindowFixture fixture;
+  PtyPeer peer(fixture.folder.path(), "COM1");
+  const QString log = fixture.folder.file("Receive.tmp");
+  TFormMain& w = fixture.Start();
+  w.Timer1->stop();
+  const qint64 size = (qint64{1} << 32) + 10;
+  QVERIFY(::truncate(log.toLocal8Bit().constData(), size) == 0);
+  QVERIFY(peer.send("s"));
+  QVERIFY(WaitForSerialInput(w, 1));
+  w.Timer1Timer(w.Timer1);
+  QVERIFY(!w.ComOpen);
+  QCOMPARE(FileSize(log), size);
+  QCOMPARE(w.ReceivedBytes, 0);
 }
 
 void TestMainReceivePoll::rs232ClearDropsButRefreshesLamps() {

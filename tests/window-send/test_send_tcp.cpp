@@ -6,6 +6,7 @@
 #include "SendTestSupport.h"
 #include "TcpPeer.h"
 #include "toolkit/Exceptions.h"
+#include "toolkit/Latin1.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ class TestSendTcp : public QObject {
   void tailEndsWhenTheBufferStaysFull();
   void laterTransferAppendsBehindWaitingReplies();
   void cancelStillRunsTheTail();
+  void pollAndClicksRunAfterEveryChunkAndTailRead();
   void peerThatStopsReadingGivesSendDataError();
   void resetMidTransferReachesTheExceptionDisplay();
   void portTextThatIsNoNumberReachesTheExceptionDisplay_data();
@@ -236,6 +238,64 @@ void TestSendTcp::cancelStillRunsTheTail() {
   QCOMPARE(peer.received().size(), 512);
 }
 
+void TestSendTcp::pollAndClicksRunAfterEveryChunkAndTailRead() {
+  // What a user sees during a transfer: timer ticks and input (not only
+  // posted events) are taken at every cancel check and after every read of
+  // the tail. The views have just shown a block, as happens while replies
+  // come in, so the message pump starts out in its state for dense calls.
+  TFormMain* w = nullptr;
+  auto showBlock = [&] {
+    const QByteArray earlier(4096, 'e');
+    w->ShowReceived(static_cast<std::uint32_t>(earlier.size()),
+                    reinterpret_cast<const std::uint8_t*>(earlier.constData()));
+  };
+
+  // The tail: the device answers three times, each answer sent 60 ms (three
+  // timer periods) after the one before has reached the receive log, or
+  // after 1.5 s.
+  std::atomic<int> loggedInTime{0};
+  QString log;
+  TcpPeer answering([&](TcpPeer& p, int fd) {
+    QByteArray sent;
+    for (const char* answer : {"R1;", "R2;", "R3;"}) {
+      ::usleep(60000);
+      p.sendAll(fd, answer);
+      sent += answer;
+      QDeadlineTimer deadline(1500);
+      while (!deadline.hasExpired()) {
+        QFile file(log);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().endsWith(sent)) {
+          ++loggedInTime;
+          break;
+        }
+        ::usleep(2000);
+      }
+    }
+    p.readUntil(fd);
+  });
+  {
+    TcpBench bench(answering.port(), /*ethernet=*/true);
+    w = bench.window;
+    log = bench.fixture.folder.file("Receive.tmp");
+    showBlock();
+    bench.send({});
+    QCOMPARE(loggedInTime.load(), 3);
+    QVERIFY(bench.logged().endsWith("R1;R2;R3;"));
+  }
+
+  // The loop: a "Cancel Transmit" click that a timer delivers 30 ms into the
+  // transfer ends it within a few 10 ms chunks, not eight or more.
+  TcpPeer silent(Silent);
+  TcpBench bench(silent.port(), /*ethernet=*/false);
+  w = bench.window;
+  showBlock();
+  QTimer::singleShot(30, w->ButtonCancel, [w] { w->ButtonCancel->click(); });
+  bench.send(Pattern(256 * 64));
+  QVERIFY(WaitUntil([&] { return silent.closedBySender() == 1; }, 2000));
+  QVERIFY2(silent.received().size() <= 256 * 6, qPrintable(QString::number(silent.received().size())));
+  QCOMPARE(bench.status(), QString("Transmit data finished"));
+}
+
 void TestSendTcp::peerThatStopsReadingGivesSendDataError() {
   // The device takes nothing and its receive buffer is small; the window's
   // send buffer is made small too, so the stall comes after a few chunks.
@@ -318,6 +378,7 @@ void TestSendTcp::portTextThatIsNoNumberReachesTheExceptionDisplay_data() {
   QTest::addColumn<QByteArray>("port");
   QTest::newRow("letters") << QByteArray("abc");
   QTest::newRow("empty") << QByteArray();
+  QTest::newRow("8-bit characters") << QByteArray("91\xe9\xb0");
 }
 
 void TestSendTcp::portTextThatIsNoNumberReachesTheExceptionDisplay() {
@@ -328,7 +389,7 @@ void TestSendTcp::portTextThatIsNoNumberReachesTheExceptionDisplay() {
   bench.window->RichEditTText->SetText("abc");
   ClickLater(bench.window->ButtonSendData);
   QVERIFY(WaitUntil([&] { return !bench.fixture.dialogs.messages.isEmpty(); }));
-  QCOMPARE(bench.fixture.dialogs.messages, QStringList{QString("'%1' is not a valid integer value").arg(port)});
+  QCOMPARE(bench.fixture.dialogs.messages, QStringList{QString("'%1' is not a valid integer value").arg(FromLatin1(port))});
   QTest::qWait(100);
   QCOMPARE(peer.connections(), 0);
   QCOMPARE(FrameButtons(*bench.window), Idle);
