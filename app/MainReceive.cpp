@@ -22,7 +22,7 @@ void TFormMain::Timer1Timer(QObject*) {
   if (tickRunning_) return;
   Timer1->stop();
   if (!activatedOnce_) {  // the saved state and the old log come first
-    Timer1->start();
+    if (!closed_) Timer1->start();
     return;
   }
   TickScope tick(*this);
