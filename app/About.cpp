@@ -1,8 +1,6 @@
 #include "app/About.h"
 
 #include <QFile>
-#include <QKeyEvent>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
@@ -48,16 +46,13 @@ void StyleInfoLine(QLabel* label, const QString& text) {
 }
 }  // namespace
 
-TFormAbout::TFormAbout(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TFormAbout>()) {
+TFormAbout::TFormAbout(QWidget* owner) : FixedDialog(owner), ui_(std::make_unique<Ui::TFormAbout>()) {
   ui_->setupUi(this);
   Image1 = ui_->Image1;
   Label1 = ui_->Label1;
   Label2 = ui_->Label2;
 
-  setFont(UiFont(QStringLiteral("MS Sans Serif"), 11));
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-  setFixedSize(267, 237);
+  SetFixedFrame(267, 237);
   move(336, 211);
 
   // A logo that does not decode leaves the image empty.
@@ -68,14 +63,6 @@ TFormAbout::TFormAbout(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui
 }
 
 TFormAbout::~TFormAbout() = default;
-
-void TFormAbout::keyPressEvent(QKeyEvent* event) {
-  if (event->matches(QKeySequence::Cancel)) {
-    event->ignore();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
 
 void RunAboutWindow() {
   // No parent: the window belongs to the application and is modal over it.

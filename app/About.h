@@ -2,7 +2,7 @@
 // It has no buttons; its close box closes it.
 #pragma once
 
-#include <QDialog>
+#include "toolkit/FixedDialog.h"
 #include <memory>
 
 class QLabel;
@@ -10,7 +10,7 @@ namespace Ui {
 class TFormAbout;
 }
 
-class TFormAbout : public QDialog {
+class TFormAbout : public FixedDialog {
   Q_OBJECT
 
  public:
@@ -22,9 +22,6 @@ class TFormAbout : public QDialog {
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;
 
- protected:
-  // Esc does not close it: without buttons, only the close box does.
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   std::unique_ptr<Ui::TFormAbout> ui_;

@@ -1,7 +1,5 @@
 #include "app/Rs232Setup.h"
 
-#include <QKeyEvent>
-#include <QKeySequence>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -22,7 +20,7 @@ constexpr std::array<FieldPointer, 7> FieldsInGroupOrder{
 }  // namespace
 
 TFormRs232Setup::TFormRs232Setup(QWidget* owner)
-    : QDialog(owner), ui_(std::make_unique<Ui::TFormRs232Setup>()) {
+    : FixedDialog(owner), ui_(std::make_unique<Ui::TFormRs232Setup>()) {
   ui_->setupUi(this);
   RadioGroupRSCom = ui_->RadioGroupRSCom;
   RadioGroupRsBaudRate = ui_->RadioGroupRsBaudRate;
@@ -34,12 +32,7 @@ TFormRs232Setup::TFormRs232Setup(QWidget* owner)
   ButtonSet = ui_->ButtonSet;
   ButtonCancel = ui_->ButtonCancel;
 
-  setFont(UiFont(QStringLiteral("MS Sans Serif"), 11));
-  // A fixed-size window with the usual title bar boxes; the window manager
-  // may grey out maximise, since the size cannot change.
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-  setFixedSize(532, 323);
+  SetFixedFrame(532, 323);
 
   connect(ButtonSet, &QPushButton::clicked, this, &TFormRs232Setup::ButtonSetClick);
   connect(ButtonCancel, &QPushButton::clicked, this, &TFormRs232Setup::ButtonCancelClick);
@@ -81,14 +74,6 @@ void TFormRs232Setup::ButtonSetClick() {
 }
 
 void TFormRs232Setup::ButtonCancelClick() { close(); }
-
-void TFormRs232Setup::keyPressEvent(QKeyEvent* event) {
-  if (event->matches(QKeySequence::Cancel)) {
-    event->ignore();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
 
 void RunSerialSetupWindow(SerialSettings& setting) {
   // No parent: the window belongs to the application and is modal over it.

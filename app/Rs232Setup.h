@@ -4,20 +4,19 @@
 // file or port; the caller loads the record before and saves it after.
 #pragma once
 
-#include <QDialog>
+#include "toolkit/FixedDialog.h"
 #include <array>
 #include <memory>
 
 #include "ports/SerialSettings.h"
 
-class QKeyEvent;
 class QPushButton;
 class RadioGroup;
 namespace Ui {
 class TFormRs232Setup;
 }
 
-class TFormRs232Setup : public QDialog {
+class TFormRs232Setup : public FixedDialog {
   Q_OBJECT
 
  public:
@@ -47,9 +46,6 @@ class TFormRs232Setup : public QDialog {
   void ButtonSetClick();
   void ButtonCancelClick();
 
- protected:
-  // The window has no cancel button, so Esc does not close it.
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // The seven groups in the order of the record's fields.
