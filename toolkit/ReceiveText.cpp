@@ -8,6 +8,10 @@ ReceiveText::ReceiveText() { ResetAt(0); }
 void ReceiveText::ResetAt(std::int64_t position) {
   buf_.clear();
   bufBase_ = head_ = position;
+  ResetLayoutAt(position);
+}
+
+void ReceiveText::ResetLayoutAt(std::int64_t position) {
   lines_.assign(1, position);
   lineHead_ = 0;
   rows_.assign(1, position);
@@ -32,13 +36,7 @@ void ReceiveText::SetLayout(const Advances& advances, std::int64_t wrapWidth) {
 }
 
 void ReceiveText::Relayout() {
-  lines_.assign(1, head_);
-  lineHead_ = 0;
-  rows_.assign(1, head_);
-  rowHead_ = 0;
-  x_ = 0;
-  breakPos_ = -1;
-  maxWidth_ = 0;
+  ResetLayoutAt(head_);
   LayOut(head_);
 }
 

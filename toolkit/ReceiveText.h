@@ -71,6 +71,8 @@ class ReceiveText {
   void LayOut(std::int64_t from);
   void Relayout();
   void ResetAt(std::int64_t position);
+  // Line and row index and wrap state, starting afresh at `position`.
+  void ResetLayoutAt(std::int64_t position);
   // Drops the first k characters.
   void DropFront(qsizetype k);
   // Where the text kept after appending n more bytes must start.
