@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "BenchWindow.h"
-#include "logic/LoopbackListener.h"
+#include "support/LoopbackListener.h"
 #include "serial/PtyPeer.h"
 
 namespace {

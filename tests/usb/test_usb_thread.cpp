@@ -10,14 +10,11 @@
 #include "ports/UsbThread.h"
 #include "usb/ReaderTesting.h"
 #include "usb/SocketDevice.h"
+#include "support/TestBytes.h"
 
 namespace {
 
-QByteArray Pattern(int size, int seed = 0) {
-  QByteArray bytes(size, '\0');
-  for (int i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + seed + i / 251) & 0xFF);
-  return bytes;
-}
+using test_bytes::Pattern;
 
 void StartReading(UsbThread& reader, os::UsbDevice* device) {
   reader.SetDeviceHandle(device);

@@ -9,14 +9,11 @@
 #include "ports/UsbDeviceList.h"
 #include "ports/UsbThread.h"
 #include "usb/ReaderTesting.h"
+#include "support/TestBytes.h"
 
 namespace {
 
-QByteArray Bytes(std::initializer_list<int> values) {
-  QByteArray out;
-  for (int v : values) out.append(static_cast<char>(v));
-  return out;
-}
+using test_bytes::Bytes;
 
 }  // namespace
 

@@ -17,7 +17,7 @@
 #include <mutex>
 #include <thread>
 
-#include "logic/LoopbackListener.h"
+#include "support/LoopbackListener.h"
 
 class TcpPeer {
  public:

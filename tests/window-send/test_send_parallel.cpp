@@ -12,8 +12,11 @@
 #include <thread>
 
 #include "SendTestSupport.h"
+#include "support/TestBytes.h"
 
 namespace {
+
+using test_bytes::Pattern;
 
 struct ParallelBench {
   ParallelBench() {
@@ -31,12 +34,6 @@ struct ParallelBench {
   MainWindowFixture fixture;
   TFormMain* window = nullptr;
 };
-
-QByteArray Pattern(int n) {
-  QByteArray bytes;
-  for (int i = 0; i < n; ++i) bytes.append(static_cast<char>((i * 7 + i / 256) & 0xff));
-  return bytes;
-}
 
 }  // namespace
 

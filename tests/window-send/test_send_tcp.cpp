@@ -7,8 +7,11 @@
 #include "TcpPeer.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Latin1.h"
+#include "support/TestBytes.h"
 
 namespace {
+
+using test_bytes::LetterPattern;
 
 struct TcpBench {
   explicit TcpBench(int port, bool ethernet) {
@@ -30,12 +33,6 @@ struct TcpBench {
   MainWindowFixture fixture;
   TFormMain* window = nullptr;
 };
-
-QByteArray Pattern(int n, int seed = 0) {
-  QByteArray bytes;
-  for (int i = 0; i < n; ++i) bytes.append(static_cast<char>('A' + (i + seed + i / 26) % 26));
-  return bytes;
-}
 
 // Reads what comes until the window closes the connection.
 void Silent(TcpPeer& peer, int fd) { peer.readUntil(fd); }
@@ -77,7 +74,7 @@ void TestSendTcp::chunksOf256WithProgressAndTheReplyTail() {
   QStringList frames;
   QObject::connect(bench.window->EditTLength, &QLineEdit::textChanged,
                    [&] { frames.append(FrameButtons(*bench.window) + bench.status()); });
-  const QByteArray block = Pattern(600);
+  const QByteArray block = LetterPattern(600);
   QElapsedTimer clock;
   clock.start();
   bench.send(block);
@@ -112,7 +109,7 @@ void TestSendTcp::countZeroConnectsAndWritesNothing() {
 void TestSendTcp::repliesToEveryChunkReachTheViews() {
   // The device answers every chunk with the chunk itself, and hangs up once
   // it has everything: the tail ends at the hang-up, not 3 s later.
-  const QByteArray block = Pattern(1500);
+  const QByteArray block = LetterPattern(1500);
   TcpPeer peer([&](TcpPeer& p, int fd) {
     qsizetype answered = 0;
     while (answered < block.size() && !p.readUntil(fd, answered + 1)) {
@@ -137,8 +134,8 @@ void TestSendTcp::repliesBeyondTheBufferStayInTheConnection() {
   // 32768 and the rest waits in the connection. Ticking "Ethernet" while
   // the transfer still runs lets the poll empty the buffer; then the rest
   // is read, and all 40000 arrive in order, none dropped or overwritten.
-  const QByteArray replies = Pattern(40000, 7);
-  const QByteArray block = Pattern(256 * 60);
+  const QByteArray replies = LetterPattern(40000, 7);
+  const QByteArray block = LetterPattern(256 * 60);
   TcpPeer peer([&](TcpPeer& p, int fd) {
     p.sendAll(fd, replies);
     p.readUntil(fd, block.size());
@@ -161,14 +158,14 @@ void TestSendTcp::repliesBeyondTheBufferStayInTheConnection() {
 }
 
 void TestSendTcp::repliesBeyondTheBufferWithEthernetClearStopAtItsSize() {
-  const QByteArray replies = Pattern(40000, 3);
+  const QByteArray replies = LetterPattern(40000, 3);
   TcpPeer peer([&](TcpPeer& p, int fd) {
     p.sendAll(fd, replies);
     p.readUntil(fd);
   });
   TcpBench bench(peer.port(), /*ethernet=*/false);
   TFormMain& w = *bench.window;
-  bench.send(Pattern(256 * 12));
+  bench.send(LetterPattern(256 * 12));
   QCOMPARE(w.TcpReceiveCount, TcpReceiveBufferSize);
   QCOMPARE(QByteArray(reinterpret_cast<const char*>(w.TcpReceiveBuffer.data()), TcpReceiveBufferSize),
            replies.left(TcpReceiveBufferSize));
@@ -184,7 +181,7 @@ void TestSendTcp::tailEndsWhenTheBufferStaysFull() {
   // A send started inside a poll tick runs with the timer stopped: nothing
   // empties the buffer, and the replies that do not fit keep the
   // connection readable. The tail must still end.
-  const QByteArray replies = Pattern(40000, 5);
+  const QByteArray replies = LetterPattern(40000, 5);
   TcpPeer peer([&](TcpPeer& p, int fd) {
     p.sendAll(fd, replies);
     p.readUntil(fd);
@@ -209,8 +206,8 @@ void TestSendTcp::laterTransferAppendsBehindWaitingReplies() {
   });
   TcpBench bench(peer.port(), /*ethernet=*/false);
   TFormMain& w = *bench.window;
-  bench.send(Pattern(256 * 5));
-  bench.send(Pattern(256 * 5));
+  bench.send(LetterPattern(256 * 5));
+  bench.send(LetterPattern(256 * 5));
   QCOMPARE(QByteArray(reinterpret_cast<const char*>(w.TcpReceiveBuffer.data()), w.TcpReceiveCount),
            QByteArray("first;second;"));
   w.CheckBoxEthernet->setChecked(true);
@@ -229,7 +226,7 @@ void TestSendTcp::cancelStillRunsTheTail() {
   QObject::connect(bench.window->EditTLength, &QLineEdit::textChanged, [&](const QString& text) {
     if (text == "512/2560") bench.window->ButtonCancel->click();
   });
-  bench.send(Pattern(2560));
+  bench.send(LetterPattern(2560));
   QCOMPARE(bench.progress(), QString("2560/2560"));
   QCOMPARE(bench.status(), QString("Transmit data finished"));
   QVERIFY(WaitUntil([&] { return bench.logged() == "ANSWER"; }));
@@ -290,7 +287,7 @@ void TestSendTcp::pollAndClicksRunAfterEveryChunkAndTailRead() {
   w = bench.window;
   showBlock();
   QTimer::singleShot(30, w->ButtonCancel, [w] { w->ButtonCancel->click(); });
-  bench.send(Pattern(256 * 64));
+  bench.send(LetterPattern(256 * 64));
   QVERIFY(WaitUntil([&] { return silent.closedBySender() == 1; }, 2000));
   QVERIFY2(silent.received().size() <= 256 * 6, qPrintable(QString::number(silent.received().size())));
   QCOMPARE(bench.status(), QString("Transmit data finished"));
@@ -313,7 +310,7 @@ void TestSendTcp::peerThatStopsReadingGivesSendDataError() {
   bench.fixture.dialogs.onMessage = [&](const QString&) {
     atMessage = FrameButtons(*bench.window) + bench.status() + "|" + bench.progress();
   };
-  const QByteArray block = Pattern(256 * 400);
+  const QByteArray block = LetterPattern(256 * 400);
   bench.send(block);
   release = true;
   QVERIFY(shrunk);
@@ -342,7 +339,7 @@ void TestSendTcp::resetMidTransferReachesTheExceptionDisplay() {
   });
   TcpBench bench(peer.port(), /*ethernet=*/true);
   TFormMain& w = *bench.window;
-  const QByteArray block = Pattern(256 * 40);
+  const QByteArray block = LetterPattern(256 * 40);
   w.RichEditTText->SetText(block);
   w.EditHexData->setFocus();
   ClickLater(w.ButtonSendData);

@@ -5,8 +5,11 @@
 
 #include "SendTestSupport.h"
 #include "support/UmockdevPrinter.h"
+#include "support/TestBytes.h"
 
 namespace {
+
+using test_bytes::Pattern;
 
 // The printer exists before the window, which lists USB devices as it is
 // built and selects the last (the only) one.
@@ -44,12 +47,6 @@ struct UsbBench {
   TFormMain* window = nullptr;
   QStringList blockProgress;
 };
-
-QByteArray Pattern(int n) {
-  QByteArray bytes;
-  for (int i = 0; i < n; ++i) bytes.append(static_cast<char>(i * 13 + 1));
-  return bytes;
-}
 
 }  // namespace
 

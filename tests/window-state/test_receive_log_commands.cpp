@@ -7,8 +7,11 @@
 #include "OtherOpener.h"
 #include "ReceiveViewsText.h"
 #include "support/MainWindowFixture.h"
+#include "support/TestBytes.h"
 
 namespace {
+
+using test_bytes::Pattern;
 
 using Command = std::function<void(TFormMain&)>;
 
@@ -17,12 +20,6 @@ void AddCopyCommands() {
   QTest::addColumn<Command>("copy");
   QTest::newRow("Save") << Command([](TFormMain& w) { w.ButtonSave->click(); });
   QTest::newRow("Save Received File") << Command([](TFormMain& w) { w.SaveReceivedFile1->trigger(); });
-}
-
-QByteArray Pattern(int size, int salt) {
-  QByteArray out(size, '\0');
-  for (int i = 0; i < size; ++i) out[i] = char((i * 31 + salt) % 256);
-  return out;
 }
 
 }  // namespace

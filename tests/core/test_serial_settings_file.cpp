@@ -6,15 +6,13 @@
 
 #include "app/core/SerialSettingsFile.h"
 #include "support/TempFolder.h"
+#include "support/TestBytes.h"
 
 Q_DECLARE_METATYPE(SerialSettings)
 
 namespace {
-QByteArray Bytes(std::initializer_list<int> values) {
-  QByteArray out;
-  for (int v : values) out.append(static_cast<char>(v));
-  return out;
-}
+
+using test_bytes::Bytes;
 }  // namespace
 
 class TestSerialSettingsFile : public QObject {

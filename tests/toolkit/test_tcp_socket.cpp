@@ -4,7 +4,7 @@
 #include <sys/socket.h>
 #include <vector>
 
-#include "LoopbackListener.h"
+#include "support/LoopbackListener.h"
 #include "os/TcpSocket.h"
 #include "toolkit/ClientSocket.h"
 #include "toolkit/Exceptions.h"
