@@ -1,6 +1,6 @@
 // A real serial port, named by VARNOLT_TEST_SERIAL_PORT (e.g. /dev/ttyUSB0);
 // skipped without it. Nothing needs to be connected to the port.
-#include <QtTest>
+#include <QTest>
 
 #include "os/DeviceNames.h"
 #include "ports/SerialPort.h"

@@ -1,5 +1,5 @@
 // Settings records to line settings and port names, without any device.
-#include <QtTest>
+#include <QTest>
 
 #include "os/DeviceNames.h"
 #include "ports/SerialLineMapping.h"

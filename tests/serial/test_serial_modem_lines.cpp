@@ -1,6 +1,6 @@
 // Modem-status lamps and the CTS/DSR waits of writes, with the modem lines
 // played by the test (a pseudo-terminal has none of its own).
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <thread>

@@ -1,5 +1,5 @@
 // The serial port functions on real pseudo-terminals reached as COMn.
-#include <QtTest>
+#include <QTest>
 
 #include <fcntl.h>
 #include <poll.h>

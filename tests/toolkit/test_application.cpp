@@ -2,7 +2,7 @@
 // and the event loop goes on.
 #include <QKeyEvent>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include "support/ScriptedDialogs.h"
 #include "toolkit/Application.h"

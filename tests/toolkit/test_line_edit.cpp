@@ -1,7 +1,7 @@
 // The one-line edit: its limit holds for typing and pasting, not for texts
 // set from code, and a longer text loaded from code cannot grow.
 #include <QClipboard>
-#include <QtTest>
+#include <QTest>
 
 #include "toolkit/LineEdit.h"
 

@@ -1,7 +1,7 @@
 // The cheap message pump delivers posted events at once and timers and
 // input within a bounded number of calls.
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 #include <thread>
 
 #include "toolkit/ProcessMessages.h"

@@ -2,7 +2,7 @@
 // user, emits Click() once; the same index, or -1 from -1, emits nothing.
 #include <QRadioButton>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "toolkit/RadioGroup.h"
 

@@ -1,7 +1,7 @@
 // The receive views' text store and row layout, without a widget: every
 // character one pixel wide (CR none), so a wrap width is a column count.
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 #include "toolkit/ReceiveText.h"
 

@@ -4,7 +4,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QScrollBar>
-#include <QtTest>
+#include <QTest>
 
 #include "toolkit/Fonts.h"
 #include "toolkit/Latin1.h"

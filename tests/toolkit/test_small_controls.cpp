@@ -2,7 +2,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 #include "toolkit/Colors.h"
 #include "toolkit/Fonts.h"

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "toolkit/Exceptions.h"
 #include "toolkit/StrToInt.h"

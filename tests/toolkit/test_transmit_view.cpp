@@ -2,7 +2,7 @@
 // its length limit for typing and pasting.
 #include <QClipboard>
 #include <QScrollBar>
-#include <QtTest>
+#include <QTest>
 
 #include "toolkit/Latin1.h"
 #include "toolkit/TransmitView.h"

@@ -1,7 +1,7 @@
 // The USB device list over udev test beds, and the display-name choice.
 #include <umockdev.h>  // before Qt: its keyword macros clash with GLib's headers
 
-#include <QtTest>
+#include <QTest>
 #include <string>
 
 #include "ports/UsbDeviceList.h"

@@ -1,6 +1,6 @@
 // Against a real USB device, named by VARNOLT_TEST_USB_DEVICE (for example
 // /dev/usb/lp0 or /dev/bus/usb/001/004); skipped when it is not set.
-#include <QtTest>
+#include <QTest>
 
 #include "os/UsbDevice.h"
 #include "ports/UsbDeviceList.h"

@@ -1,6 +1,6 @@
 // The printer node end to end over an emulated printer: the device list,
 // 64-byte sends, replies gathered by the reader, and the device-ID query.
-#include <QtTest>
+#include <QTest>
 
 #include "os/UsbDevice.h"
 #include "ports/UsbDeviceList.h"

@@ -3,7 +3,7 @@
 // GET_DEVICE_ID control request, stalls and a cancelled read.
 #include "usb/UsbfsEmulator.h"  // first: GLib before Qt
 
-#include <QtTest>
+#include <QTest>
 
 #include "os/UsbDevice.h"
 #include "ports/UsbDeviceList.h"

@@ -1,5 +1,5 @@
 // "&Font Setup" through the dialog seam, and "&About" from the main window.
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 
 #include "app/About.h"

@@ -1,6 +1,6 @@
 // The real dialogs behind the dialog seam, driven on the offscreen platform:
 // what the seam promises of them.
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 #include <functional>
 

@@ -5,7 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <QtTest>
+#include <QTest>
 #include <functional>
 #include <memory>
 

@@ -4,7 +4,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "support/MainWindowFixture.h"
 

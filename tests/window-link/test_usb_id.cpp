@@ -1,5 +1,6 @@
 // "Get USB" and "Get Usb ID" over an emulated USB printer.
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 #include <memory>
 
 #include "support/MainWindowFixture.h"

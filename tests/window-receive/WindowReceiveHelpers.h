@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QString>
-#include <QtTest>
+#include <QTest>
 #include <atomic>
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 // the close question answered No, the state files staying in the start folder
 // when the current directory moves, and a window destroyed without closing.
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "WindowReceiveHelpers.h"
 #include "serial/PtyPeer.h"

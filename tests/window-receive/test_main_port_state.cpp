@@ -2,7 +2,7 @@
 // receive log held by another opener, saved settings; the settings text, the
 // modem lamps and the serial state's switch.
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "WindowReceiveHelpers.h"
 #include "serial/PtyPeer.h"

@@ -2,7 +2,7 @@
 // TCP buffer reach the log, the two views and the counters; the show limit;
 // the log limit; the check boxes; and what may happen inside a display step
 // (a send adding TCP bytes, the close handler, a restarted timer).
-#include <QtTest>
+#include <QTest>
 #include <limits>
 
 #include "WindowReceiveHelpers.h"

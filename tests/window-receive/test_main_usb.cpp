@@ -2,7 +2,7 @@
 // the combo box, opening and closing through the reader, "E&xit" and the
 // close box, and the receive poll's USB step (its limit, its check box, and
 // the order of the three sources in one tick).
-#include <QtTest>
+#include <QTest>
 
 #include "WindowReceiveHelpers.h"
 #include "serial/PtyPeer.h"

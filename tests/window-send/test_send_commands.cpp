@@ -1,6 +1,6 @@
 // The three send commands, "Cancel Transmit" and the dispatcher, seen through
 // the parallel path to a regular file LPT1, which keeps every byte sent.
-#include <QtTest>
+#include <QTest>
 
 #include <fcntl.h>
 #include <sys/file.h>

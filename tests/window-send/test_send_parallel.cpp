@@ -1,6 +1,6 @@
 // The parallel send path with LPTn in the working folder as a FIFO, a
 // regular file, a link to /dev/full, or missing.
-#include <QtTest>
+#include <QTest>
 
 #include <fcntl.h>
 #include <poll.h>

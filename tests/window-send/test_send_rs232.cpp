@@ -1,5 +1,5 @@
 // The RS-232 send path against a pseudo-terminal playing the device on COM1.
-#include <QtTest>
+#include <QTest>
 
 #include "SendTestSupport.h"
 #include "serial/PtyPeer.h"

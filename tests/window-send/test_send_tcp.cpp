@@ -1,5 +1,5 @@
 // The TCP send path against a peer on 127.0.0.1 played by the test.
-#include <QtTest>
+#include <QTest>
 
 #include <QElapsedTimer>
 

@@ -1,5 +1,5 @@
 // The USB send path against an emulated USB printer.
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 // The question asked when the main window closes: No keeps everything as it
 // was, Yes writes "Save.dat" and closes; the RS232 switch rests meanwhile.
-#include <QtTest>
+#include <QTest>
 
 #include "serial/PtyPeer.h"
 #include "support/MainWindowFixture.h"

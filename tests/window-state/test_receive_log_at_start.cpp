@@ -1,5 +1,5 @@
 // The receive log left by earlier runs, shown once at the first activation.
-#include <QtTest>
+#include <QTest>
 
 #include "OtherOpener.h"
 #include "ReceiveViewsText.h"

@@ -1,6 +1,6 @@
 // "Clear", "Save" and "Save &Received File": the log emptied, copied byte for
 // byte, and the poll going on behind both.
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 // "Clear" with replies waiting in the USB reader's ring: the next tick takes
 // them into the new log. Runs over an emulated USB printer.
-#include <QtTest>
+#include <QTest>
 
 #include "support/MainWindowFixture.h"
 #include "support/UmockdevPrinter.h"

@@ -1,6 +1,6 @@
 // "Save.dat" through the main window: written when leaving is confirmed,
 // loaded once at the first activation, damaged files taken safely.
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 #include <sys/resource.h>

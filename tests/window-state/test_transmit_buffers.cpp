@@ -1,7 +1,7 @@
 // The twelve transmit buffers and three hex rows as the user switches between
 // them, "&Open File" appending to the current one, and "&Clear Transmissive".
 #include <QRadioButton>
-#include <QtTest>
+#include <QTest>
 
 #include "support/MainWindowFixture.h"
 

@@ -1,4 +1,5 @@
-#include <QtTest>
+#include <QRandomGenerator>
+#include <QTest>
 
 #include <cstdio>
 #include <jpeglib.h>
