@@ -57,6 +57,14 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path, Error*
     Fail(error, Error{Status::Busy, errno});
     return nullptr;
   }
+  // Root passes another opener's TIOCEXCL, so the mark is read first: a
+  // port that a terminal program holds this way is held, and its mark is
+  // left as it is. (A kernel that cannot report the mark is not asked.)
+  int markedExclusive = 0;
+  if (IoctlRetrying(fd, TIOCGEXCL, &markedExclusive) == 0 && markedExclusive != 0) {
+    Fail(error, Error{Status::Busy, EBUSY});
+    return nullptr;
+  }
   if (IoctlRetrying(fd, TIOCEXCL, nullptr) != 0) {
     Fail(error, LastError());
     return nullptr;
@@ -156,11 +164,15 @@ bool SerialDevice::Write(const void* data, std::size_t n, milliseconds timeout, 
         return Fail(error, LastError());
       }
       if (ready == 0) return Fail(error, Error{Status::TimedOut, ETIMEDOUT});
-      if (waiter.revents & (POLLHUP | POLLERR | POLLNVAL)) return Fail(error, Error{Status::Closed, EIO});
+      if (waiter.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        hungUp_ = true;
+        return Fail(error, Error{Status::Closed, EIO});
+      }
       refusedWithRoom = true;
       continue;
     }
     if (put == 0) return Fail(error, Error{Status::Failed, 0});
+    NoteFailure(errno);
     return Fail(error, LastError());
   }
   if (error) *error = Error{};
@@ -170,6 +182,7 @@ bool SerialDevice::Write(const void* data, std::size_t n, milliseconds timeout, 
 std::optional<std::uint32_t> SerialDevice::BytesWaiting(Error* error) const {
   int waiting = 0;
   if (IoctlRetrying(fd_, FIONREAD, &waiting) != 0) {
+    NoteFailure(errno);
     Fail(error, LastError());
     return std::nullopt;
   }
@@ -183,9 +196,27 @@ std::int64_t SerialDevice::Read(void* buffer, std::size_t n, Error* error) {
     if (got >= 0) return got;
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    NoteFailure(errno);
     Fail(error, LastError());
     return -1;
   }
+}
+
+void SerialDevice::NoteFailure(int code) const {
+  // EIO: a hung-up tty (every call on it fails so); ENXIO: its device is gone.
+  if (code == EIO || code == ENXIO) hungUp_ = true;
+}
+
+bool SerialDevice::HungUp() const {
+  if (hungUp_) return true;
+  // No events asked for: a hang-up and an error are always reported.
+  pollfd waiter{fd_, 0, 0};
+  int ready;
+  do {
+    ready = ::poll(&waiter, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  if (ready > 0 && (waiter.revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp_ = true;
+  return hungUp_;
 }
 
 }  // namespace os
