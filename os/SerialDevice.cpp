@@ -23,6 +23,13 @@ using std::chrono::milliseconds;
 // is no way to wait for a line change with a time-out.
 constexpr milliseconds kModemLinePollInterval{5};
 
+// The most a tty's line discipline holds and FIONREAD reports; a fast line
+// has more queued behind it in the driver's buffers.
+constexpr std::uint32_t kLineDisciplineCapacity = 4095;
+// How long a poll for input waits for the line discipline to be refilled
+// after a read emptied a full one (it takes tens of microseconds).
+constexpr milliseconds kRefillWait{2};
+
 int IoctlRetrying(int fd, unsigned long request, void* argument) {
   int result;
   do {
@@ -180,13 +187,28 @@ bool SerialDevice::Write(const void* data, std::size_t n, milliseconds timeout, 
 }
 
 std::optional<std::uint32_t> SerialDevice::BytesWaiting(Error* error) const {
-  int waiting = 0;
-  if (IoctlRetrying(fd_, FIONREAD, &waiting) != 0) {
-    NoteFailure(errno);
-    Fail(error, LastError());
-    return std::nullopt;
+  auto query = [this, error]() -> std::optional<std::uint32_t> {
+    int waiting = 0;
+    if (IoctlRetrying(fd_, FIONREAD, &waiting) != 0) {
+      NoteFailure(errno);
+      Fail(error, LastError());
+      return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(std::max(waiting, 0));
+  };
+  auto waiting = query();
+  if (waiting && *waiting == 0 && behindFullBuffer_) {
+    // The bytes queued behind a full line-discipline buffer are moved in by
+    // a kernel worker a moment after a read has made room: wait for them
+    // briefly rather than leave them to the next poll.
+    pollfd waiter{fd_, POLLIN, 0};
+    while (::poll(&waiter, 1, static_cast<int>(kRefillWait.count())) < 0 && errno == EINTR) {
+    }
+    waiting = query();
   }
-  return static_cast<std::uint32_t>(std::max(waiting, 0));
+  behindFullBuffer_ = waiting && *waiting >= kLineDisciplineCapacity;
+  if (waiting && error) *error = Error{};
+  return waiting;
 }
 
 std::int64_t SerialDevice::Read(void* buffer, std::size_t n, Error* error) {

@@ -61,7 +61,11 @@ class SerialDevice {
   bool Write(const void* data, std::size_t n, std::chrono::milliseconds timeout,
              Error* error = nullptr);
 
-  // Bytes waiting in the input queue.
+  // Bytes waiting in the input queue, as far as the line discipline holds
+  // them (at most 4095 on Linux). After the caller has read a full line
+  // discipline's worth, a query that finds nothing waits up to 2 ms for the
+  // bytes queued behind it, so a reader that reads what this reports until
+  // it reports nothing takes everything that had arrived.
   std::optional<std::uint32_t> BytesWaiting(Error* error = nullptr) const;
   // Reads up to n waiting bytes without waiting: the count read, 0 when
   // nothing waits, -1 on error (Closed when the far side has gone).
@@ -82,6 +86,7 @@ class SerialDevice {
   int fd_ = -1;
   bool exclusive_ = false;  // we set TIOCEXCL, so it is ours to clear on closing
   mutable bool hungUp_ = false;
+  mutable bool behindFullBuffer_ = false;  // the last query found the line discipline full
   bool waitForCts_ = false;
   bool waitForDsr_ = false;
 };
