@@ -143,6 +143,11 @@ class TFormMain : public QMainWindow, public Ui::TFormMain {
   void ReceiveTcpStep();
   void ReceiveUsbStep();
   void ReceiveSerialStep();
+  // Marks the port closed and closes it, as the poll does when it can take
+  // no more (the log limit, a port whose far side has gone).
+  void ClosePortFromPoll();
+  // Closes the serial port and clears ComHandle: no path can reach a freed port.
+  void CloseComHandle();
   void RunSerialSetupCommand(bool showClosedAtOnce);
   void ApplyFontToViews();
   int SelectedUsbIndex() const;

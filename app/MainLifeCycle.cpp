@@ -35,7 +35,7 @@ TFormMain::TFormMain(QWidget* owner) : QMainWindow(owner) {
                                                      os::File::Disposition::OpenAlways,
                                                      /*exclusive=*/true, /*writeThrough=*/true});
   if (!ReceiveLogHandle.IsOpen() && ComOpen) {
-    CloseSerialPort(ComHandle);
+    CloseComHandle();
     SetComState(false);
   }
   CancelTransmit = false;
@@ -55,7 +55,7 @@ TFormMain::~TFormMain() {
   CloseUsbPort();
   delete UsbReader;  // ends the reader's thread and waits for it
   UsbReader = nullptr;
-  if (ComOpen) CloseSerialPort(ComHandle);  // a window destroyed without closing
+  if (ComOpen) CloseComHandle();  // a window destroyed without closing
   ComOpen = false;
   if (FormMain == this) FormMain = nullptr;
 }
@@ -80,7 +80,7 @@ void TFormMain::FormClose(QObject*) {
   CancelTransmit = true;
   for (int pass = 0; pass < 10; ++pass) ProcessMessagesFully();
   if (ComOpen) {
-    CloseSerialPort(ComHandle);
+    CloseComHandle();
     SetComState(false);
   }
   if (ReceiveLogHandle.IsOpen()) ReceiveLogHandle.Close();

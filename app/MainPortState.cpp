@@ -13,6 +13,11 @@ void TFormMain::SetComState(bool open) {
   RadioGroupRs232Switch->setItemIndex(open ? 0 : 1);
 }
 
+void TFormMain::CloseComHandle() {
+  CloseSerialPort(ComHandle);
+  ComHandle = nullptr;
+}
+
 void TFormMain::OpenComPortAndShowState() {
   if (OpenSerialPort(ComHandle, ComSetting)) {
     SetComState(true);

@@ -77,20 +77,46 @@ void TFormMain::ReceiveUsbStep() {
   if (CheckBoxUsbEnable->isChecked()) LogAndShow(block.data(), static_cast<std::uint32_t>(moved));
 }
 
+// The port's driver input queue: the most one tick takes from the port.
+static constexpr std::uint32_t SerialInputQueueSize = 32768;
+
 void TFormMain::ReceiveSerialStep() {
-  if (!ComOpen) return;
+  if (!ComOpen || ComHandle == nullptr) return;
   ShowModemStatus();
-  std::uint32_t waiting = 0;
-  if (!SerialBytesWaiting(ComHandle, waiting) || waiting == 0) return;
-  if (static_cast<std::uint64_t>(waiting) + LogSize(ReceiveLogHandle) >= ReceiveLogLimit) {
-    SetComState(false);
-    CloseSerialPort(ComHandle);
-    return;
+  const bool logged = CheckBoxRs232Enable->isChecked() && ReceiveLogHandle.IsOpen();
+  const std::uint64_t logSize = LogSize(ReceiveLogHandle);
+  // A pseudo-terminal reports at most 4095 waiting bytes at a time, so the
+  // step reads what waits until nothing is left or the queue's worth has
+  // been taken. The log-limit test comes before each read, over the bytes
+  // about to be taken: a read cannot be put back.
+  std::vector<std::uint8_t> block;
+  std::uint32_t taken = 0;
+  bool atLimit = false;
+  while (taken < SerialInputQueueSize) {
+    std::uint32_t waiting = 0;
+    if (!SerialBytesWaiting(ComHandle, waiting) || waiting == 0) break;
+    waiting = std::min(waiting, SerialInputQueueSize - taken);
+    const std::uint64_t logAfter = logSize + (logged ? taken : 0) + waiting;
+    if (logAfter >= ReceiveLogLimit) {
+      atLimit = true;  // the bytes still waiting are lost with the closed port
+      break;
+    }
+    if (block.empty()) block.resize(SerialInputQueueSize + 1);
+    // Only the bytes the read delivered count; a failed read delivers none.
+    const std::int32_t got = ReadSerial(ComHandle, block.data() + taken, static_cast<std::int32_t>(waiting));
+    if (got <= 0) break;
+    taken += static_cast<std::uint32_t>(got);
   }
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(waiting) + 1);
-  // Only the bytes the read delivered count; a failed read delivers none.
-  const std::int32_t got = ReadSerial(ComHandle, block.data(), static_cast<std::int32_t>(waiting));
-  if (got > 0 && CheckBoxRs232Enable->isChecked()) LogAndShow(block.data(), static_cast<std::uint32_t>(got));
+  // Closed before the display step lets handlers run, which may reopen the
+  // port or close it themselves.
+  if (atLimit || SerialPortHungUp(ComHandle)) ClosePortFromPoll();
+  if (taken > 0 && CheckBoxRs232Enable->isChecked()) LogAndShow(block.data(), taken);
+}
+
+void TFormMain::ClosePortFromPoll() {
+  // No message: the lamp turns red and the switch shows OFF.
+  SetComState(false);
+  CloseComHandle();
 }
 
 void TFormMain::ShowReceived(std::uint32_t count, const std::uint8_t* bytes) {

@@ -3,24 +3,32 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
+#include <chrono>
 
 #include "Main.h"
 #include "toolkit/ProcessMessages.h"
 
 namespace {
-// Between two attempts at a byte. A failed attempt on an open port has
-// mostly waited out the write time-out (flow control holding the line), so a
-// full pass over the queue costs nothing by comparison and keeps clicks and
-// ticks coming at once. While the
-// port is closed only a handler (the switch, the setup window, a cancel or
-// the close) can change anything, so the loop sleeps until an event comes
-// instead of spinning.
-void BetweenAttempts(bool portOpen) {
-  if (portOpen) {
-    ProcessMessagesFully();
-  } else {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
+using Clock = std::chrono::steady_clock;
+
+// The write time-out of one byte (100 ms plus 10 ms a byte).
+constexpr std::chrono::milliseconds kOneByteWriteTimeout{110};
+
+// Lets messages run until `done` holds or `deadline` passes, sleeping in the
+// event loop in between rather than spinning: a timer wakes the wait at the
+// deadline, and any event (a click, a tick) ends one round of it.
+template <typename Done>
+void RunMessagesUntil(Clock::time_point deadline, Done done) {
+  ProcessMessagesFully();
+  if (done()) return;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) return;
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.setTimerType(Qt::PreciseTimer);
+  wake.start(left);
+  while (!done() && Clock::now() < deadline) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // The cancel check after each byte. Every delivery of the queue repaints the
@@ -58,9 +66,23 @@ void TFormMain::TransmitRs232(std::int32_t count, const std::uint8_t* bytes) {
   while (remaining > 0) {
     // The port may be closed or reopened by handlers run in between: read
     // ComOpen and ComHandle afresh at every attempt.
-    auto attempt = [&] { return ComOpen && WriteSerial(ComHandle, next, 1); };
-    while (!attempt()) {
-      BetweenAttempts(ComOpen);
+    for (;;) {
+      const Clock::time_point attemptStart = Clock::now();
+      const ComPortHandle port = ComOpen ? ComHandle : nullptr;
+      if (port != nullptr && WriteSerial(port, next, 1)) break;
+      if (port != nullptr) {
+        // A failed attempt on an open port takes at least the write
+        // time-out: one that failed at once (the far side gone, a write
+        // error) waits out the rest with messages running, so the loop
+        // cannot spin. A reopen during the wait tries the new port at once.
+        RunMessagesUntil(attemptStart + kOneByteWriteTimeout,
+                         [&] { return CancelTransmit || !ComOpen || ComHandle != port; });
+      } else {
+        // Closed: only a handler (the switch, the setup window, a cancel or
+        // the close) can change anything, so the loop sleeps until an event
+        // comes.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      }
       if (CancelTransmit) break;
     }
     --remaining;

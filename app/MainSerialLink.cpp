@@ -12,7 +12,7 @@ void TFormMain::RadioGroupRs232SwitchClick(QObject*) {
       break;
     case 1:
       if (!ComOpen) return;
-      CloseSerialPort(ComHandle);
+      CloseComHandle();
       SetComState(false);
       break;
     default:
@@ -26,7 +26,7 @@ void TFormMain::RunSerialSetupCommand(bool showClosedAtOnce) {
   SaveComSetting(ComSetting);
   Timer1->stop();
   if (ComOpen) {
-    CloseSerialPort(ComHandle);
+    CloseComHandle();
     // The button shows the port closed at once; the menu item only once the
     // reopen has its result. Nothing uses the port in between.
     if (showClosedAtOnce) SetComState(false);

@@ -23,6 +23,13 @@ using std::chrono::milliseconds;
 // is no way to wait for a line change with a time-out.
 constexpr milliseconds kModemLinePollInterval{5};
 
+// The most a tty's line discipline holds and FIONREAD reports; a fast line
+// has more queued behind it in the driver's buffers.
+constexpr std::uint32_t kLineDisciplineCapacity = 4095;
+// How long a poll for input waits for the line discipline to be refilled
+// after a read emptied a full one (it takes tens of microseconds).
+constexpr milliseconds kRefillWait{2};
+
 int IoctlRetrying(int fd, unsigned long request, void* argument) {
   int result;
   do {
@@ -55,6 +62,14 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path, Error*
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     Fail(error, Error{Status::Busy, errno});
+    return nullptr;
+  }
+  // Root passes another opener's TIOCEXCL, so the mark is read first: a
+  // port that a terminal program holds this way is held, and its mark is
+  // left as it is. (A kernel that cannot report the mark is not asked.)
+  int markedExclusive = 0;
+  if (IoctlRetrying(fd, TIOCGEXCL, &markedExclusive) == 0 && markedExclusive != 0) {
+    Fail(error, Error{Status::Busy, EBUSY});
     return nullptr;
   }
   if (IoctlRetrying(fd, TIOCEXCL, nullptr) != 0) {
@@ -156,11 +171,15 @@ bool SerialDevice::Write(const void* data, std::size_t n, milliseconds timeout, 
         return Fail(error, LastError());
       }
       if (ready == 0) return Fail(error, Error{Status::TimedOut, ETIMEDOUT});
-      if (waiter.revents & (POLLHUP | POLLERR | POLLNVAL)) return Fail(error, Error{Status::Closed, EIO});
+      if (waiter.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        hungUp_ = true;
+        return Fail(error, Error{Status::Closed, EIO});
+      }
       refusedWithRoom = true;
       continue;
     }
     if (put == 0) return Fail(error, Error{Status::Failed, 0});
+    NoteFailure(errno);
     return Fail(error, LastError());
   }
   if (error) *error = Error{};
@@ -168,12 +187,28 @@ bool SerialDevice::Write(const void* data, std::size_t n, milliseconds timeout, 
 }
 
 std::optional<std::uint32_t> SerialDevice::BytesWaiting(Error* error) const {
-  int waiting = 0;
-  if (IoctlRetrying(fd_, FIONREAD, &waiting) != 0) {
-    Fail(error, LastError());
-    return std::nullopt;
+  auto query = [this, error]() -> std::optional<std::uint32_t> {
+    int waiting = 0;
+    if (IoctlRetrying(fd_, FIONREAD, &waiting) != 0) {
+      NoteFailure(errno);
+      Fail(error, LastError());
+      return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(std::max(waiting, 0));
+  };
+  auto waiting = query();
+  if (waiting && *waiting == 0 && behindFullBuffer_) {
+    // The bytes queued behind a full line-discipline buffer are moved in by
+    // a kernel worker a moment after a read has made room: wait for them
+    // briefly rather than leave them to the next poll.
+    pollfd waiter{fd_, POLLIN, 0};
+    while (::poll(&waiter, 1, static_cast<int>(kRefillWait.count())) < 0 && errno == EINTR) {
+    }
+    waiting = query();
   }
-  return static_cast<std::uint32_t>(std::max(waiting, 0));
+  behindFullBuffer_ = waiting && *waiting >= kLineDisciplineCapacity;
+  if (waiting && error) *error = Error{};
+  return waiting;
 }
 
 std::int64_t SerialDevice::Read(void* buffer, std::size_t n, Error* error) {
@@ -183,9 +218,27 @@ std::int64_t SerialDevice::Read(void* buffer, std::size_t n, Error* error) {
     if (got >= 0) return got;
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    NoteFailure(errno);
     Fail(error, LastError());
     return -1;
   }
+}
+
+void SerialDevice::NoteFailure(int code) const {
+  // EIO: a hung-up tty (every call on it fails so); ENXIO: its device is gone.
+  if (code == EIO || code == ENXIO) hungUp_ = true;
+}
+
+bool SerialDevice::HungUp() const {
+  if (hungUp_) return true;
+  // No events asked for: a hang-up and an error are always reported.
+  pollfd waiter{fd_, 0, 0};
+  int ready;
+  do {
+    ready = ::poll(&waiter, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  if (ready > 0 && (waiter.revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp_ = true;
+  return hungUp_;
 }
 
 }  // namespace os

@@ -2,7 +2,8 @@
 //
 // Opening takes the port exclusively (TIOCEXCL, and an exclusive flock,
 // which also holds against root, whom TIOCEXCL lets through) and puts it
-// into raw mode; see MakeRaw in TermiosLine.h. Writes wait for room within a
+// into raw mode; see MakeRaw in TermiosLine.h. A port that another program
+// has marked exclusive is refused as held, also when root could open it. Writes wait for room within a
 // time-out and, under the applied handshake, for CTS and DSR, which are read
 // through ModemLines.h so tests can stand in for the lines.
 //
@@ -26,8 +27,8 @@ namespace os {
 class SerialDevice {
  public:
   // Opens the tty at `path` (a symlink is followed). Fails, with nothing left
-  // open, when the path is missing, another opener holds the port, or the
-  // path is not a tty.
+  // open, when the path is missing, another opener holds the port (its flock
+  // or its exclusive mark), or the path is not a tty.
   static std::unique_ptr<SerialDevice> Open(const std::string& path, Error* error = nullptr);
 
   ~SerialDevice();  // closes; DTR and RTS stay as they are
@@ -60,18 +61,32 @@ class SerialDevice {
   bool Write(const void* data, std::size_t n, std::chrono::milliseconds timeout,
              Error* error = nullptr);
 
-  // Bytes waiting in the input queue.
+  // Bytes waiting in the input queue, as far as the line discipline holds
+  // them (at most 4095 on Linux). After the caller has read a full line
+  // discipline's worth, a query that finds nothing waits up to 2 ms for the
+  // bytes queued behind it, so a reader that reads what this reports until
+  // it reports nothing takes everything that had arrived.
   std::optional<std::uint32_t> BytesWaiting(Error* error = nullptr) const;
   // Reads up to n waiting bytes without waiting: the count read, 0 when
   // nothing waits, -1 on error (Closed when the far side has gone).
   std::int64_t Read(void* buffer, std::size_t n, Error* error = nullptr);
 
+  // True once the far side has gone (the line hung up, a USB adapter pulled,
+  // a pseudo-terminal's other end closed): the port reports a hang-up, or a
+  // read, write or query failed as only a vanished port does. Such a port
+  // never works again; only a new open can reach the device.
+  bool HungUp() const;
+
  private:
   explicit SerialDevice(int fd) : fd_(fd) {}
   bool OutputHeldByModemLines() const;
+  // Notes a failure that only a port whose far side has gone gives.
+  void NoteFailure(int code) const;
 
   int fd_ = -1;
-  bool exclusive_ = false;  // TIOCEXCL is ours to clear on closing
+  bool exclusive_ = false;  // we set TIOCEXCL, so it is ours to clear on closing
+  mutable bool hungUp_ = false;
+  mutable bool behindFullBuffer_ = false;  // the last query found the line discipline full
   bool waitForCts_ = false;
   bool waitForDsr_ = false;
 };

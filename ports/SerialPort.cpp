@@ -43,9 +43,13 @@ bool ApplySerialSettings(ComPortHandle handle, const SerialSettings& settings) {
 std::uint32_t GetModemStatus(ComPortHandle handle) {
   if (handle == nullptr) return 0;
   const auto lines = handle->ReadModemLines();
-  // A port that cannot report its lines (a pseudo-terminal) shows what a
-  // three-wire cable with looped-back handshake lines would.
-  if (!lines) return MS_CTS_ON | MS_DSR_ON | MS_RLSD_ON;
+  if (!lines) {
+    // Nothing is connected once the far side has gone. Otherwise a port that
+    // cannot report its lines (a pseudo-terminal) shows what a three-wire
+    // cable with looped-back handshake lines would.
+    if (handle->HungUp()) return 0;
+    return MS_CTS_ON | MS_DSR_ON | MS_RLSD_ON;
+  }
   std::uint32_t status = 0;
   if (lines->cts) status |= MS_CTS_ON;
   if (lines->dsr) status |= MS_DSR_ON;
@@ -90,3 +94,5 @@ std::int32_t ReadSerial(ComPortHandle handle, void* buffer, std::int32_t n) {
   if (handle == nullptr || n < 0 || (n > 0 && buffer == nullptr)) return -1;
   return static_cast<std::int32_t>(handle->Read(buffer, static_cast<std::size_t>(n)));
 }
+
+bool SerialPortHungUp(ComPortHandle handle) { return handle != nullptr && handle->HungUp(); }

@@ -35,6 +35,7 @@ bool OpenSerialPort(ComPortHandle& handle, const SerialSettings& settings);
 // Applies the six line settings; false when the driver refuses them (the
 // port then keeps its previous line settings).
 bool ApplySerialSettings(ComPortHandle handle, const SerialSettings& settings);
+// A port whose far side has gone reports no line raised.
 std::uint32_t GetModemStatus(ComPortHandle handle);
 bool SetDtr(ComPortHandle handle, bool raise);
 bool SetRts(ComPortHandle handle, bool raise);
@@ -48,3 +49,6 @@ bool WriteSerial(ComPortHandle handle, const void* data, std::int32_t count);
 bool SerialBytesWaiting(ComPortHandle handle, std::uint32_t& waiting);
 // Reads up to n waiting bytes without waiting; the bytes read, 0 when none, -1 on error.
 std::int32_t ReadSerial(ComPortHandle handle, void* buffer, std::int32_t n);
+// True once the port's far side has gone (hung up, unplugged): the port
+// cannot work again until it is closed and opened anew.
+bool SerialPortHungUp(ComPortHandle handle);

@@ -14,17 +14,27 @@
 
 PtyPeer::PtyPeer(const std::string& folder, const std::string& name)
     : linkPath_(folder + "/" + name) {
+  open();
+}
+
+bool PtyPeer::open() {
   int slave = -1;
   char path[PATH_MAX] = {};
   if (::openpty(&master_, &slave, path, nullptr, nullptr) != 0) {
     master_ = -1;
-    return;
+    return false;
   }
   ::close(slave);
   slavePath_ = path;
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
   ::unlink(linkPath_.c_str());
   if (::symlink(slavePath_.c_str(), linkPath_.c_str()) != 0) vanish();
+  return master_ >= 0;
+}
+
+bool PtyPeer::returnAsNewPty() {
+  vanish();
+  return open();
 }
 
 PtyPeer::~PtyPeer() {

@@ -24,10 +24,18 @@ class PtyPeer {
   QByteArray receive(int count, int timeoutMs = 2000);
   // Everything that arrives within `timeoutMs`.
   QByteArray drain(int timeoutMs);
-  // The device goes away: the slave hangs up.
+  // The device goes away: the slave hangs up (and its /dev/pts node goes).
   void vanish();
+  // The device is back: a new pseudo-terminal behind the same link, as a
+  // USB adapter plugged in again gets a new device node.
+  bool returnAsNewPty();
+
+  // The master side, for a test that reads it from a thread of its own.
+  int masterDescriptor() const { return master_; }
 
  private:
+  bool open();
+
   int master_ = -1;
   std::string slavePath_;
   std::string linkPath_;

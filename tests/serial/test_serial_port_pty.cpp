@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -84,6 +85,7 @@ class TestSerialPortPty : public QObject {
   void reopensAfterClose();
   void secondOpenFailsAndLeavesNothingOpen();
   void closingLetsOtherUsersOpenThePort();
+  void portMarkedExclusiveByAnotherProgramIsHeld();
   void entriesThatAreNoPortFail_data();
   void entriesThatAreNoPortFail();
   void purgeDropsWhatThePeerSentBeforeTheOpen();
@@ -184,6 +186,41 @@ void TestSerialPortPty::closingLetsOtherUsersOpenThePort() {
   QCOMPARE(OpenAsUnprivilegedUser(peer.slavePath()), EBUSY);
   QVERIFY(CloseSerialPort(handle));
   // A pseudo-terminal keeps the exclusive mark while its far side is open.
+  QCOMPARE(OpenAsUnprivilegedUser(peer.slavePath()), 0);
+}
+
+void TestSerialPortPty::portMarkedExclusiveByAnotherProgramIsHeld() {
+  PtyPeer peer(folder_.path(), "COM3");
+  QVERIFY(peer.isValid());
+  // A terminal program holding the port with TIOCEXCL alone, no flock: as
+  // root the kernel would let a second open through.
+  const int other = ::open(peer.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  QVERIFY(other >= 0);
+  QCOMPARE(::ioctl(other, TIOCEXCL), 0);
+  auto markOf = [](int fd) {
+    int marked = -1;
+    return ::ioctl(fd, TIOCGEXCL, &marked) == 0 ? marked : -1;
+  };
+
+  const int descriptorsBefore = OpenDescriptorCount();
+  auto* const untouched = reinterpret_cast<ComPortHandle>(0x1);
+  ComPortHandle handle = untouched;
+  QVERIFY(!OpenSerialPort(handle, With(kPlain, 2)));
+  QCOMPARE(handle, untouched);
+  QCOMPARE(OpenDescriptorCount(), descriptorsBefore);
+  os::Error error;
+  QVERIFY(!os::SerialDevice::Open(peer.slavePath(), &error));
+  QCOMPARE(error.status, os::Status::Busy);
+  // The other program's mark survives the attempts.
+  QCOMPARE(markOf(other), 1);
+  QCOMPARE(OpenAsUnprivilegedUser(peer.slavePath()), EBUSY);
+
+  // Once it lets the port go, the port opens, and closing it clears only
+  // the mark this program set.
+  QCOMPARE(::ioctl(other, TIOCNXCL), 0);
+  ::close(other);
+  QVERIFY(OpenSerialPort(handle, With(kPlain, 2)));
+  QVERIFY(CloseSerialPort(handle));
   QCOMPARE(OpenAsUnprivilegedUser(peer.slavePath()), 0);
 }
 
@@ -450,7 +487,10 @@ void TestSerialPortPty::writeFailsWhenThePeerVanishes() {
   QVERIFY(peer->isValid());
   OpenPort port;
   QVERIFY(port.open(kPlain));
+  QVERIFY(!SerialPortHungUp(port.handle));
   peer->vanish();
+  // Seen at once, before any read or write fails.
+  QVERIFY(SerialPortHungUp(port.handle));
 
   QVERIFY(!WriteSerial(port.handle, "x", 1));
   QVERIFY(!WriteSerial(port.handle, "a longer block", 14));
@@ -460,7 +500,12 @@ void TestSerialPortPty::writeFailsWhenThePeerVanishes() {
 
   char buffer[16];
   QVERIFY(ReadSerial(port.handle, buffer, sizeof buffer) <= 0);
-  GetModemStatus(port.handle);
+  std::uint32_t waiting = 0;
+  QVERIFY(!SerialBytesWaiting(port.handle, waiting));
+  // Nothing is connected any more: no line shows raised (a pseudo-terminal
+  // still there shows CTS, DSR and CD; see modemStatusOfAPortWithoutModemLines).
+  QCOMPARE(GetModemStatus(port.handle), 0u);
+  QVERIFY(SerialPortHungUp(port.handle));
   QVERIFY(CloseSerialPort(port.handle));
   port.handle = nullptr;
 }

@@ -120,6 +120,7 @@ class TestSerialLink : public QObject {
   void switchDoesNothingWhileBusy_data();
   void switchDoesNothingWhileBusy();
   void switchOnThatCannotOpenShowsMessageOnce();
+  void peerGoneWhileReceivingIsShownClosedUntilSwitchedOnAgain();
 
   void setupCancelReopensWithSettingsFromFile_data();
   void setupCancelReopensWithSettingsFromFile();
@@ -251,6 +252,41 @@ void TestSerialLink::switchOnThatCannotOpenShowsMessageOnce() {
   QCOMPARE(window.ShapeCom->brushColor(), clRed);
   QVERIFY(!window.ComOpen);
   QCOMPARE(window.StatusBar1->PanelText(1), panel);
+}
+
+void TestSerialLink::peerGoneWhileReceivingIsShownClosedUntilSwitchedOnAgain() {
+  MainWindowFixture fixture;
+  PtyPeer peer(fixture.folder.path(), "COM1");
+  TFormMain& window = fixture.Start();
+  QVERIFY(window.ComOpen);
+  const QString panel = window.StatusBar1->PanelText(1);
+  QVERIFY(peer.send("before"));
+  QTRY_COMPARE_WITH_TIMEOUT(window.ReceivedBytes, 6, 3000);
+
+  // The device is unplugged: the poll marks the port closed, as at the log
+  // limit, with no message and the settings text kept.
+  peer.vanish();
+  QTRY_VERIFY_WITH_TIMEOUT(!window.ComOpen, 3000);
+  QCOMPARE(window.ComHandle, nullptr);
+  QCOMPARE(window.ShapeCom->brushColor(), clRed);
+  QCOMPARE(window.RadioGroupRs232Switch->itemIndex(), 1);
+  QCOMPARE(window.StatusBar1->PanelText(1), panel);
+  QVERIFY(fixture.dialogs.messages.isEmpty());
+  // The last refresh of the modem lamps saw no line raised.
+  QCOMPARE(window.ShapeCTS->brushColor(), clRed);
+  QCOMPARE(window.ShapeDSR->brushColor(), clRed);
+  QCOMPARE(window.ShapeRI->brushColor(), clLime);
+  QCOMPARE(window.ShapeCD->brushColor(), clRed);
+
+  // Plugged in again (a new device node behind COM1) and switched ON.
+  QVERIFY(peer.returnAsNewPty());
+  window.RadioGroupRs232Switch->setItemIndex(0);
+  QVERIFY(window.ComOpen);
+  QVERIFY(fixture.dialogs.messages.isEmpty());
+  QVERIFY(peer.send("after"));
+  QTRY_COMPARE_WITH_TIMEOUT(window.ReceivedBytes, 11, 3000);
+  QCOMPARE(fixture.folder.read("Receive.tmp"), QByteArray("beforeafter"));
+  QCOMPARE(window.ShapeCD->brushColor(), clLime);
 }
 
 void TestSerialLink::setupCancelReopensWithSettingsFromFile_data() { AddCommandColumn(); }
@@ -393,10 +429,16 @@ void TestSerialLink::setupWithPortThatCannotOpen() {
   QColor lamp;
   int switchItem = -2;
   bool timerRan = true;
+  ComPortHandle handleDuringMessage = reinterpret_cast<ComPortHandle>(0x1);
   fixture.dialogs.onMessage = [&](const QString&) {
     lamp = window.ShapeCom->brushColor();
     switchItem = window.RadioGroupRs232Switch->itemIndex();
     timerRan = window.Timer1->isActive();
+    // The old port is closed: the window holds no handle to it, although
+    // the menu item still shows the port open. A tick that comes under the
+    // message (the message runs queued messages) reaches no freed port.
+    handleDuringMessage = window.ComHandle;
+    window.Timer1Timer(window.Timer1);
   };
   ModalWatchdog watchdog;
   SetupWindowAnswer answer(SetupWindowAnswer::Button::Set,
@@ -407,7 +449,9 @@ void TestSerialLink::setupWithPortThatCannotOpen() {
   QCOMPARE(lamp, lampDuringMessage);
   QCOMPARE(switchItem, switchDuringMessage);
   QVERIFY(!timerRan);
+  QCOMPARE(handleDuringMessage, nullptr);
   QVERIFY(!window.ComOpen);
+  QCOMPARE(window.ComHandle, nullptr);
   QCOMPARE(window.ShapeCom->brushColor(), clRed);
   QCOMPARE(window.RadioGroupRs232Switch->itemIndex(), 1);
   QCOMPARE(window.StatusBar1->PanelText(1), QString());

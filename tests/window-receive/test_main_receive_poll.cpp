@@ -8,6 +8,7 @@
 #include "WindowReceiveHelpers.h"
 #include "serial/PtyPeer.h"
 #include "support/MainWindowFixture.h"
+#include "support/TestBytes.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ class TestMainReceivePoll : public QObject {
   void countersStopAtTheirLargestValue();
   void serialAtTheLogLimit_data();
   void serialAtTheLogLimit();
+  void moreThanALineDisciplineIsTakenInOneTick();
+  void serialPastALineDisciplineClosesThePortAtTheLogLimit();
   void tcpIsLoggedPastTheLimit();
   void logBeyond4GiBStillHoldsSerialInputBack();
   void rs232ClearDropsButRefreshesLamps();
@@ -250,6 +253,59 @@ void TestMainReceivePoll::serialAtTheLogLimit() {
   w.Timer1Timer(w.Timer1);
   QVERIFY(!w.ComOpen);
   QCOMPARE(FileSize(log), ReceiveLogLimit - 1);
+}
+
+// A pseudo-terminal reports at most 4095 waiting bytes at a time (its line
+// discipline's buffer), with the rest of what the device sent queued behind.
+constexpr std::uint32_t kLineDisciplineBytes = 4095;
+
+void TestMainReceivePoll::moreThanALineDisciplineIsTakenInOneTick() {
+  MainWindowFixture fixture;
+  PtyPeer peer(fixture.folder.path(), "COM1");
+  TFormMain& w = fixture.Start();
+  QVERIFY(w.ComOpen);
+  w.Timer1->stop();
+  const QByteArray stream = test_bytes::Pattern(9000);
+  QVERIFY(peer.send(stream));
+  QVERIFY(WaitForSerialInput(w, kLineDisciplineBytes));
+
+  w.Timer1Timer(w.Timer1);
+  const std::int32_t taken = w.ReceivedBytes;
+  QVERIFY2(taken > static_cast<std::int32_t>(kLineDisciplineBytes), qPrintable(QString::number(taken)));
+  // One block: logged, counted and shown whole, in order.
+  QCOMPARE(fixture.folder.read("Receive.tmp"), stream.left(taken));
+  QCOMPARE(w.RichEditRNum->Length(), 3 * taken + 2 * stream.left(taken).count('\n'));
+  QCOMPARE(w.EditRLength->Text(), QByteArray::number(taken));
+
+  w.Timer1->start();
+  QVERIFY(WaitForReceived(w, static_cast<std::int32_t>(stream.size())));
+  QCOMPARE(fixture.folder.read("Receive.tmp"), stream);
+}
+
+void TestMainReceivePoll::serialPastALineDisciplineClosesThePortAtTheLogLimit() {
+  // The log-limit test holds for every read of the tick: what fits is taken,
+  // and the first bytes that would reach the limit close the port.
+  MainWindowFixture fixture;
+  PtyPeer peer(fixture.folder.path(), "COM1");
+  const QString log = fixture.folder.file("Receive.tmp");
+  const qint64 start = ReceiveLogLimit - kLineDisciplineBytes - 2;
+  QVERIFY(MakeSparseLog(log, start));
+  TFormMain& w = fixture.Start();
+  QVERIFY(w.ComOpen);
+  w.Timer1->stop();
+  const QByteArray stream = test_bytes::Pattern(9000);
+  QVERIFY(peer.send(stream));
+  QVERIFY(WaitForSerialInput(w, kLineDisciplineBytes));
+
+  w.Timer1Timer(w.Timer1);
+  QVERIFY(!w.ComOpen);
+  QCOMPARE(w.ComHandle, nullptr);
+  QCOMPARE(w.RadioGroupRs232Switch->itemIndex(), 1);
+  QVERIFY(fixture.dialogs.messages.isEmpty());
+  const qint64 logged = FileSize(log) - start;
+  QVERIFY2(logged >= kLineDisciplineBytes && start + logged < ReceiveLogLimit, qPrintable(QString::number(logged)));
+  QCOMPARE(FileTail(log, logged), stream.left(logged));
+  QCOMPARE(w.ReceivedBytes, logged);
 }
 
 void TestMainReceivePoll::tcpIsLoggedPastTheLimit() {

@@ -1,10 +1,79 @@
 // The RS-232 send path against a pseudo-terminal playing the device on COM1.
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "SendTestSupport.h"
 #include "serial/PtyPeer.h"
+#include "toolkit/Colors.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time of the whole process (every thread), user and system.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The process's share of one core from construction to Share().
+class CpuShare {
+ public:
+  CpuShare() : cpu_(ProcessCpuSeconds()), wall_(Clock::now()) {}
+  double Share() const { return (ProcessCpuSeconds() - cpu_) / (MillisecondsSince(wall_) / 1000.0); }
+
+ private:
+  double cpu_;
+  Clock::time_point wall_;
+};
+
+// The device reading everything that arrives on a thread of its own, so a
+// fast transfer never finds the pseudo-terminal full.
+class Drainer {
+ public:
+  explicit Drainer(int master) : master_(master), thread_([this] { Run(); }) {}
+  ~Drainer() {
+    stop_ = true;
+    thread_.join();
+  }
+  Drainer(const Drainer&) = delete;
+  Drainer& operator=(const Drainer&) = delete;
+  long long received() const { return received_; }
+
+ private:
+  void Run() {
+    char buffer[8192];
+    while (!stop_) {
+      pollfd waiter{master_, POLLIN, 0};
+      if (::poll(&waiter, 1, 5) <= 0) continue;
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n > 0) received_ += n;
+    }
+  }
+  int master_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long long> received_{0};
+  std::thread thread_;
+};
+
+// Text of `n` letters.
+QByteArray Letters(int n) {
+  QByteArray text;
+  for (int i = 0; i < n; ++i) text.append(static_cast<char>('A' + i % 26));
+  return text;
+}
 
 constexpr char XOFF = 0x13;
 constexpr char XON = 0x11;
@@ -42,6 +111,10 @@ class TestSendRs232 : public QObject {
   void editsDuringTheTransferChangeNothingSent();
   void closedPortGivesOnlyTheMessage();
   void closingTheWindowEndsAStalledTransfer();
+  void queuedCancelAndTickRunPromptlyDuringAFastTransfer();
+  void peerGoneDuringSendIsShownClosedAndTheSendCarriesOnWhenItReturns();
+  void sendToAGonePeerWaitsWithoutSpinningAndCancels_data();
+  void sendToAGonePeerWaitsWithoutSpinningAndCancels();
 };
 
 void TestSendRs232::bytesGoOutInOrderWithProgressPerByte() {
@@ -205,6 +278,140 @@ void TestSendRs232::closingTheWindowEndsAStalledTransfer() {
   QVERIFY(bench.fixture.folder.exists("Save.dat"));
   QVERIFY(bench.peer.send(QByteArray(1, XON)));
   QCOMPARE(bench.peer.drain(200), QByteArray());
+}
+
+void TestSendRs232::queuedCancelAndTickRunPromptlyDuringAFastTransfer() {
+  // Bytes that go through at once: messages must still run between them. A
+  // poll tick and a click on "Cancel Transmit" are posted to the event queue
+  // during the transfer and must be handled within 20 ms of being posted
+  // (the margin covers a loaded machine, not the design).
+  constexpr double kBoundMs = 20 + 30;
+  Rs232Bench bench;
+  TFormMain& w = *bench.window;
+  QVERIFY(w.ComOpen);
+  Drainer device(bench.peer.masterDescriptor());
+  QVERIFY(bench.peer.send("reply"));
+  const int count = 100000;
+  const QByteArray text = Letters(count);
+
+  Clock::time_point tickPosted, cancelPosted;
+  double tickMs = -1, cancelMs = -1;
+  int sentAtCancel = -1;
+  QObject::connect(w.EditTLength, &QLineEdit::textChanged, [&](const QString& progress) {
+    if (progress == "2000/100000") {
+      tickPosted = Clock::now();
+      QMetaObject::invokeMethod(
+          &w,
+          [&] {
+            tickMs = MillisecondsSince(tickPosted);
+            w.Timer1Timer(w.Timer1);
+          },
+          Qt::QueuedConnection);
+    } else if (progress == "4000/100000") {
+      cancelPosted = Clock::now();
+      QMetaObject::invokeMethod(w.ButtonCancel, [&] { w.ButtonCancel->click(); }, Qt::QueuedConnection);
+    }
+  });
+  QObject::connect(w.ButtonCancel, &QPushButton::clicked, [&] {
+    cancelMs = MillisecondsSince(cancelPosted);
+    sentAtCancel = w.EditTLength->text().split('/').value(0).toInt();
+  });
+  std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  const auto start = Clock::now();
+  w.TransmitData(count, bytes.data());
+  const double transferMs = MillisecondsSince(start);
+
+  QVERIFY2(tickMs >= 0 && tickMs <= kBoundMs, qPrintable(QString::number(tickMs)));
+  QVERIFY2(cancelMs >= 0 && cancelMs <= kBoundMs, qPrintable(QString::number(cancelMs)));
+  QCOMPARE(w.ReceivedBytes, 5);  // the posted tick took the device's reply
+  // The transfer ended at the cancel, long before its end.
+  QCOMPARE(w.EditTLength->text(), QString::number(sentAtCancel) + "/100000");
+  QVERIFY(sentAtCancel < count);
+  qInfo("%d bytes in %.0f ms; tick after %.2f ms, cancel after %.2f ms", sentAtCancel, transferMs, tickMs,
+        cancelMs);
+}
+
+void TestSendRs232::peerGoneDuringSendIsShownClosedAndTheSendCarriesOnWhenItReturns() {
+  Rs232Bench bench;
+  TFormMain& w = *bench.window;
+  const QByteArray text = Letters(8000);
+  const QString panel = w.StatusBar1->PanelText(1);
+  double share = -1;
+  QString whileGone;
+  int sentAtReturn = -1;
+  QObject::connect(w.EditTLength, &QLineEdit::textChanged, [&](const QString& progress) {
+    if (progress != "2000/8000") return;
+    bench.peer.vanish();  // the device is unplugged mid-transfer
+    auto cpu = std::make_shared<CpuShare>();
+    QTimer::singleShot(3000, &w, [&, cpu] {
+      share = cpu->Share();
+      whileGone = QString::number(w.ComOpen) + QString::number(w.ComHandle == nullptr) +
+                  QString::number(w.RadioGroupRs232Switch->itemIndex()) + FrameButtons(w) + w.EditTLength->text();
+      // Never shown closed: end the transfer, so the test fails, not hangs.
+      if (w.ComOpen) w.ButtonCancel->click();
+      // The device is back, behind the same name: the user switches ON.
+      QVERIFY(bench.peer.returnAsNewPty());
+      sentAtReturn = w.EditTLength->text().split('/').value(0).toInt();
+      w.RadioGroupRs232Switch->setItemIndex(0);
+    });
+  });
+  bench.sendText(text);
+
+  QVERIFY2(share >= 0 && share < 0.25, qPrintable(QString::number(share)));
+  // Closed by the poll with no message, the settings text kept.
+  QCOMPARE(whileGone, "011" + Transferring + "2000/8000");
+  QCOMPARE(w.StatusBar1->PanelText(1), panel);
+  QCOMPARE(bench.fixture.dialogs.messages, QStringList());
+  // The rest went out through the reopened port, the byte that failed first.
+  QVERIFY(w.ComOpen);
+  QCOMPARE(sentAtReturn, 2000);
+  QCOMPARE(bench.peer.receive(8000 - sentAtReturn), text.mid(sentAtReturn));
+  QCOMPARE(w.EditTLength->text(), QString("8000/8000"));
+  QCOMPARE(w.StatusBar1->PanelText(0), QString("Transmit data finished"));
+  qInfo("CPU while the peer was gone: %.1f %% of a core", 100 * share);
+}
+
+void TestSendRs232::sendToAGonePeerWaitsWithoutSpinningAndCancels_data() {
+  QTest::addColumn<bool>("pollRuns");
+  // The poll sees the hang-up and closes the port: the send waits as for a
+  // closed port.
+  QTest::newRow("closed by the poll") << true;
+  // Without the poll the port stays open and every attempt fails at once:
+  // each waits out the write time-out before the next.
+  QTest::newRow("open, attempts failing at once") << false;
+}
+
+void TestSendRs232::sendToAGonePeerWaitsWithoutSpinningAndCancels() {
+  QFETCH(bool, pollRuns);
+  constexpr double kCancelBoundMs = 110 + 90;
+  Rs232Bench bench;
+  TFormMain& w = *bench.window;
+  if (!pollRuns) w.Timer1->stop();
+  double share = -1;
+  bool openWhileGone = false;
+  Clock::time_point clicked;
+  QObject::connect(w.EditTLength, &QLineEdit::textChanged, [&](const QString& progress) {
+    if (progress != "100/300") return;
+    bench.peer.vanish();
+    auto cpu = std::make_shared<CpuShare>();
+    QTimer::singleShot(500, &w, [&, cpu] {
+      share = cpu->Share();
+      openWhileGone = w.ComOpen;
+      clicked = Clock::now();
+      w.ButtonCancel->click();
+    });
+  });
+  bench.sendText(Letters(300));
+  const double cancelMs = MillisecondsSince(clicked);
+
+  QCOMPARE(openWhileGone, !pollRuns);
+  QVERIFY2(share >= 0 && share < 0.25, qPrintable(QString::number(share)));
+  QVERIFY2(cancelMs <= kCancelBoundMs, qPrintable(QString::number(cancelMs)));
+  // The byte whose attempts the cancel stopped counts as sent.
+  QCOMPARE(w.EditTLength->text(), QString("101/300"));
+  QCOMPARE(FrameButtons(w), Idle);
+  QCOMPARE(bench.fixture.dialogs.messages, QStringList());
+  qInfo("CPU while the peer was gone: %.1f %% of a core; cancel took %.1f ms", 100 * share, cancelMs);
 }
 
 VARNOLT_SEND_TEST_MAIN(TestSendRs232)
