@@ -8,9 +8,10 @@
 //   QVERIFY(path.Unchanged());          // still what it was
 //
 // A FIFO or a terminal can hold an open, a read or a write for good. The path
-// keeps a rescuer: a child process that, once `patience` has passed, keeps
-// feeding and draining the FIFO or the terminal, so that a window caught on it
-// goes on and the test fails on Happened() instead of hanging.
+// keeps a rescuer: a child process that, once `patience` has passed, feeds
+// and drains the FIFO or the terminal for a second and then closes its end,
+// so that a window caught on it goes on and the test fails on Happened()
+// instead of hanging.
 #pragma once
 
 #include <QByteArray>
@@ -69,7 +70,9 @@ class BlockedFileRescuer {
       int fd = ptyMaster;
       if (fd < 0) fd = ::open(fifoPath.constData(), O_RDWR | O_NONBLOCK);
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-      for (;;) {
+      // A second of feeding and draining, then the far end closes, so that
+      // a read waiting for the end of the file gets it.
+      for (int round = 0; round < 50; ++round) {
         char drain[4096];
         while (::read(fd, drain, sizeof drain) > 0) {
         }
@@ -77,6 +80,7 @@ class BlockedFileRescuer {
         const timespec pause{0, 20 * 1000000L};
         ::nanosleep(&pause, nullptr);
       }
+      ::_exit(0);
     }
     ::close(fds[1]);
     signal_ = fds[0];
@@ -123,11 +127,14 @@ class NotPlainPath {
         QFile::link("/dev/null", path_);
         break;
       case NotPlainKind::LinkToPty: {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) {
-          QFile::link(QString::fromLocal8Bit(::ptsname(master_)), path_);
-          rescue.Start({}, master_);
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) {
+          QFile::link(QString::fromLocal8Bit(::ptsname(master)), path_);
+          rescue.Start({}, master);
         }
+        // Only the rescuer holds the master now: when it ends, the terminal
+        // hangs up and a read waiting on it returns.
+        if (master >= 0) ::close(master);
         break;
       }
       case NotPlainKind::DanglingLink:
@@ -139,10 +146,7 @@ class NotPlainPath {
         break;
     }
   }
-  ~NotPlainPath() {
-    rescue.Stop();
-    if (master_ >= 0) ::close(master_);
-  }
+  ~NotPlainPath() { rescue.Stop(); }
   NotPlainPath(const NotPlainPath&) = delete;
   NotPlainPath& operator=(const NotPlainPath&) = delete;
 
@@ -174,5 +178,4 @@ class NotPlainPath {
   const TempFolder& folder_;
   QString name_;
   QString path_;
-  int master_ = -1;
 };
