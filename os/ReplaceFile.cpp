@@ -90,6 +90,21 @@ bool WriteAll(int fd, const void* data, std::size_t n) {
   return true;
 }
 
+// The new file's data on the disk.
+bool Flush(int fd) {
+  if (::fsync(fd) != 0) return false;
+  Reached(ReplaceStep::Flushed);
+  return true;
+}
+
+// The complete new file takes the target's name in one step.
+bool RenameOver(const std::string& from, const std::string& to) {
+  Reached(ReplaceStep::Replacing);
+  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  Reached(ReplaceStep::Renamed);
+  return true;
+}
+
 bool NoFileMayBeCreated(int e) { return e == EACCES || e == EPERM; }
 
 // An unnamed file in the folder; where the file system has none, a named one
@@ -189,8 +204,7 @@ bool ReplaceFileContents(const std::string& path, const void* data, std::size_t 
   bool ok = WriteAll(temp.get(), data, n);
   if (ok && exists) CopyOwnerAndMode(temp.get(), old);
   if (ok) Reached(ReplaceStep::Written);
-  ok = ok && ::fsync(temp.get()) == 0;
-  if (ok) Reached(ReplaceStep::Flushed);
+  ok = ok && Flush(temp.get());
   int e = ok ? 0 : errno;
   if (ok && namedPath.empty()) {
     ok = NameTemporary(temp.get(), target, namedPath);
@@ -201,7 +215,7 @@ bool ReplaceFileContents(const std::string& path, const void* data, std::size_t 
     ok = false;
     e = errno;
   }
-  if (ok && ::rename(namedPath.c_str(), target.c_str()) != 0) {
+  if (ok && !RenameOver(namedPath, target)) {
     e = errno;
     ok = false;
   }
@@ -209,7 +223,6 @@ bool ReplaceFileContents(const std::string& path, const void* data, std::size_t 
     if (!namedPath.empty()) ::unlink(namedPath.c_str());
     return Fail(error, ErrorFromErrno(e != 0 ? e : EIO));
   }
-  Reached(ReplaceStep::Renamed);
   // Makes the rename itself durable; the data is already on the disk.
   Descriptor folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() >= 0) ::fsync(folder.get());

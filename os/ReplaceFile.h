@@ -40,6 +40,7 @@ enum class ReplaceStep {
   Written,           // the new bytes, permissions and owner are in it
   Flushed,           // ... and on the disk
   Named,             // it has a temporary name beside the target
+  Replacing,         // about to be renamed over the target
   Renamed,           // it has replaced the target
   RewrittenInPlace,  // no file could be created: the old one was rewritten
 };
