@@ -116,7 +116,8 @@ void TestSendParallel::terminalBehindTheNameTakesTheWholeBlock() {
         continue;
       }
       const ssize_t n = ::read(master, chunk, sizeof chunk);
-      if (n > 0) got.append(chunk, n);
+      if (n <= 0) break;  // the port was closed
+      got.append(chunk, n);
     }
   });
   bench.send(block);
