@@ -107,22 +107,21 @@ bool RenameOver(const std::string& from, const std::string& to) {
 
 bool NoFileMayBeCreated(int e) { return e == EACCES || e == EPERM; }
 
-// An unnamed file in the folder; where the file system has none, a named one
-// created with O_EXCL (a leftover of an earlier run is never reused).
-int CreateTemporary(const std::string& target, std::string& namedPath) {
-  namedPath.clear();
-  const int fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd >= 0 || NoFileMayBeCreated(errno)) return fd;
+// An unnamed file in the target's folder, invisible until it is named.
+int CreateUnnamed(const std::string& target) {
+  return ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+// A named one, created with O_EXCL (a leftover of an earlier run is never
+// reused), where the file system has no unnamed files.
+int CreateNamed(const std::string& target, std::string& namedPath) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     namedPath = TemporaryName(target);
-    const int named = ::open(namedPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (named >= 0 || errno != EEXIST) {
-      if (named < 0) namedPath.clear();
-      return named;
-    }
+    const int fd = ::open(namedPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
   }
   namedPath.clear();
-  errno = EEXIST;
   return -1;
 }
 
@@ -144,6 +143,15 @@ bool NameTemporary(int fd, const std::string& target, std::string& namedPath) {
 void CopyOwnerAndMode(int fd, const struct stat& old) {
   if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   ::fchmod(fd, old.st_mode & 07777);
+}
+
+// The new bytes, the old file's owner and permissions (when there is an old
+// file), all on the disk.
+bool WriteNewFile(int fd, const void* data, std::size_t n, const struct stat* old) {
+  if (!WriteAll(fd, data, n)) return false;
+  if (old) CopyOwnerAndMode(fd, *old);
+  Reached(ReplaceStep::Written);
+  return Flush(fd);
 }
 
 bool RewriteInPlace(int fd, const void* data, std::size_t n) {
@@ -188,7 +196,10 @@ bool ReplaceFileContents(const std::string& path, const void* data, std::size_t 
   const std::string target = Target(path);
 
   std::string namedPath;
-  Descriptor temp(CreateTemporary(target, namedPath));
+  int fd = CreateUnnamed(target);
+  const bool unnamed = fd >= 0;
+  if (!unnamed && !NoFileMayBeCreated(errno)) fd = CreateNamed(target, namedPath);
+  Descriptor temp(fd);
   if (temp.get() < 0) {
     const int e = errno;
     // A folder where existing files may be rewritten but none created.
@@ -201,16 +212,18 @@ bool ReplaceFileContents(const std::string& path, const void* data, std::size_t 
   }
   Reached(ReplaceStep::TemporaryCreated);
 
-  bool ok = WriteAll(temp.get(), data, n);
-  if (ok && exists) CopyOwnerAndMode(temp.get(), old);
-  if (ok) Reached(ReplaceStep::Written);
-  ok = ok && Flush(temp.get());
-  int e = ok ? 0 : errno;
-  if (ok && namedPath.empty()) {
-    ok = NameTemporary(temp.get(), target, namedPath);
-    if (ok) Reached(ReplaceStep::Named);
-    else e = errno;
+  const struct stat* keep = exists ? &old : nullptr;
+  bool ok = WriteNewFile(temp.get(), data, n, keep);
+  if (ok && unnamed) {
+    if (NameTemporary(temp.get(), target, namedPath)) {
+      Reached(ReplaceStep::Named);
+    } else {
+      // Nothing here can name an unnamed file (no /proc): a named one instead.
+      temp.Reset(CreateNamed(target, namedPath));
+      ok = temp.get() >= 0 && WriteNewFile(temp.get(), data, n, keep);
+    }
   }
+  int e = ok ? 0 : errno;
   if (!temp.Close() && ok) {
     ok = false;
     e = errno;
