@@ -214,7 +214,7 @@ bool ReadMark(int fd, char expected) {
 
 void TestSavedBuffersSave::killedSaveLeavesAWholeFileAndNoTemporary() {
   TempFolder folder;
-  const std::size_t textSize = 2 << 20;  // 24 MiB of texts
+  const std::size_t textSize = 1 << 20;  // 12 MiB of texts
   const QByteArray first = Encoded(LargeSavedBuffers('a', textSize));
   const QByteArray second = Encoded(LargeSavedBuffers('b', textSize));
   // One whole save, timed from its start to its end, to kill the next ones inside it.
