@@ -58,9 +58,9 @@ class BlockedFileRescuer {
   BlockedFileRescuer& operator=(const BlockedFileRescuer&) = delete;
 
   // fifoPath: a FIFO to open and feed; or ptyMaster: a master to feed.
-  void Start(const QByteArray& fifoPath, int ptyMaster, int patienceMs = 2000) {
+  void Start(const QByteArray& fifoPath, int ptyMaster, int patienceMs = 5000) {
     int fds[2];
-    if (::pipe(fds) != 0) return;
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
     child_ = ::fork();
     if (child_ == 0) {
       ::close(fds[0]);
