@@ -95,15 +95,13 @@ void TestSendParallel::terminalBehindTheNameTakesTheWholeBlock() {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
   const QByteArray slave = ::ptsname(master);
-  {
-    const int fd = ::open(slave.constData(), O_RDWR | O_NOCTTY);
-    QVERIFY(fd >= 0);
-    termios raw{};
-    QCOMPARE(::tcgetattr(fd, &raw), 0);
-    ::cfmakeraw(&raw);
-    QCOMPARE(::tcsetattr(fd, TCSANOW, &raw), 0);
-    ::close(fd);
-  }
+  // Held open for the whole test, so that the master never sees a hang-up.
+  const int held = ::open(slave.constData(), O_RDWR | O_NOCTTY);
+  QVERIFY(held >= 0);
+  termios raw{};
+  QCOMPARE(::tcgetattr(held, &raw), 0);
+  ::cfmakeraw(&raw);
+  QCOMPARE(::tcsetattr(held, TCSANOW, &raw), 0);
   QVERIFY(QFile::link(QString::fromLocal8Bit(slave), bench.fixture.folder.file("LPT1")));
   const QByteArray block = Pattern(100000);  // more than the terminal buffers
   QByteArray got;
@@ -116,12 +114,13 @@ void TestSendParallel::terminalBehindTheNameTakesTheWholeBlock() {
         continue;
       }
       const ssize_t n = ::read(master, chunk, sizeof chunk);
-      if (n <= 0) break;  // the port was closed
+      if (n <= 0) break;
       got.append(chunk, n);
     }
   });
   bench.send(block);
   reader.join();
+  ::close(held);
   ::close(master);
   QCOMPARE(bench.fixture.dialogs.messages, QStringList());
   QCOMPARE(got.size(), block.size());
