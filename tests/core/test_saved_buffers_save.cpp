@@ -58,6 +58,7 @@ class TestSavedBuffersSave : public QObject {
   void cleanup() { os::SetReplaceStepObserverForTesting({}); }
   void permissionsAndOwnerAreKept_data();
   void permissionsAndOwnerAreKept();
+  void readOnlyFileIsKept();
   void linkIsWrittenThrough_data();
   void linkIsWrittenThrough();
   void folderWithoutCreateRightIsRewrittenInPlace();
@@ -94,6 +95,17 @@ void TestSavedBuffersSave::permissionsAndOwnerAreKept() {
   QCOMPARE(after.st_mode & 07777, mode_t(mode));
   QCOMPARE(after.st_uid, before.st_uid);
   QCOMPARE(after.st_gid, before.st_gid);
+  QCOMPARE(Entries(folder.qpath()), QStringList{"Save.dat"});
+}
+
+void TestSavedBuffersSave::readOnlyFileIsKept() {
+  TempFolder folder;
+  folder.write("Save.dat", "old");
+  QCOMPARE(::chmod(folder.file("Save.dat").toLocal8Bit().constData(), 0444), 0);
+  // Also for root, whom the permissions would not stop.
+  QVERIFY(!SaveSavedBuffersFile(folder.path(), Small("new")));
+  QCOMPARE(folder.read("Save.dat"), QByteArray("old"));
+  QCOMPARE(StatOf(folder.file("Save.dat")).st_mode & 07777, mode_t(0444));
   QCOMPARE(Entries(folder.qpath()), QStringList{"Save.dat"});
 }
 
