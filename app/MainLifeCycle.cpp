@@ -4,6 +4,7 @@
 #include <QMetaObject>
 
 #include "Main.h"
+#include "app/core/ReceiveLogFile.h"
 #include "app/core/SerialSettingsFile.h"
 #include "os/DeviceNames.h"
 #include "toolkit/ProcessMessages.h"
@@ -31,9 +32,7 @@ TFormMain::TFormMain(QWidget* owner) : QMainWindow(owner) {
   ReceivedBytes = 0;
   ReceivedLines = 0;
   ReceiveLogPath = os::JoinPath(WorkFolder, ReceiveLogFileName);
-  ReceiveLogHandle = os::File::Open(ReceiveLogPath, {os::File::Access::ReadWrite,
-                                                     os::File::Disposition::OpenAlways,
-                                                     /*exclusive=*/true, /*writeThrough=*/true});
+  ReceiveLogHandle = os::File::Open(ReceiveLogPath, ReceiveLogMode(os::File::Disposition::OpenAlways));
   if (!ReceiveLogHandle.IsOpen() && ComOpen) {
     CloseComHandle();
     SetComState(false);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Main.h"
+#include "app/core/ReceiveLogFile.h"
 
 void TFormMain::ButtonClearClick(QObject*) {
   ReceivedBytes = 0;
@@ -13,8 +14,7 @@ void TFormMain::ButtonClearClick(QObject*) {
   RichEditRNum->Clear();
   Timer1->stop();
   ReceiveLogHandle.Close();
-  ReceiveLogHandle = os::File::Open(ReceiveLogPath, {os::File::Access::ReadWrite, os::File::Disposition::CreateAlways,
-                                                     /*exclusive=*/true, /*writeThrough=*/true});
+  ReceiveLogHandle = os::File::Open(ReceiveLogPath, ReceiveLogMode(os::File::Disposition::CreateAlways));
   // Inside a tick's display step the running tick restarts the timer itself.
   if (!tickRunning_ && !closed_) Timer1->start();
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Main.h"
+#include "app/core/ReceiveLogFile.h"
 #include "app/core/SavedBuffersFile.h"
 
 void TFormMain::FormCloseQuery(QObject*, bool& canClose) {
@@ -41,16 +42,9 @@ void TFormMain::LoadSaveData() {
   EditHexData->SetText(QByteArray::fromStdString(HexRows[CurrentHexRow]));
 
   if (!ReceiveLogHandle.IsOpen()) return;
-  const std::optional<std::uint64_t> size = ReceiveLogHandle.Size();
-  if (!size || *size > 0xFFFFFFFFull) return;
-  std::vector<std::uint8_t> block;
-  try {
-    block.resize(static_cast<std::size_t>(*size) + 1);
-  } catch (const std::bad_alloc&) {
-    return;  // the log is not shown; the rest of the load stands
-  }
-  ReceiveLogHandle.SeekToStart();
-  const std::int64_t got = ReceiveLogHandle.Read(block.data(), static_cast<std::size_t>(*size));
-  ReceiveLogHandle.SeekToEnd();
-  ShowReceived(got > 0 ? static_cast<std::uint32_t>(got) : 0, block.data());
+  // A log too large to load, or without memory for it, is not shown; the
+  // rest of the load stands, and the log's appends are untouched by this.
+  const std::optional<std::vector<std::uint8_t>> log = ReadWholeReceiveLog(ReceiveLogHandle);
+  if (!log) return;
+  ShowReceived(static_cast<std::uint32_t>(log->size()), log->data());
 }

@@ -24,8 +24,9 @@ void TFormMain::ButtonSendDataClick(QObject*) {
 void TFormMain::ButtonSendFileClick(QObject*) {
   const std::optional<QString> chosen = Dialogs().OpenFileName();
   if (!chosen) return;
-  os::File file = os::File::Open(chosen->toStdString(), {os::File::Access::Read, os::File::Disposition::OpenExisting,
-                                                         /*exclusive=*/true, /*writeThrough=*/false});
+  os::File file = os::File::Open(chosen->toStdString(),
+                                 {os::File::Access::Read, os::File::Disposition::OpenExisting, /*exclusive=*/true,
+                                  /*writeThrough=*/false, /*append=*/false, /*regularOnly=*/true});
   if (!file.IsOpen()) {
     ShowMessage("Open file Error!!!");
     return;

@@ -12,26 +12,41 @@ namespace {
 // LF or a lone CR) counts one.
 qsizetype ViewCharacters(const QByteArray& text) { return text.size() - text.count("\r\n"); }
 
+// The file's bytes up to its first zero byte, its end, a read error (the
+// bytes read so far count) or `limit` bytes, whichever comes first.
+QByteArray ReadTextUpToZero(os::File& file, std::size_t limit) {
+  constexpr std::size_t Chunk = 1 << 16;
+  QByteArray text;
+  std::vector<char> chunk(Chunk);
+  while (static_cast<std::size_t>(text.size()) < limit) {
+    const std::size_t wanted = std::min(Chunk, limit - static_cast<std::size_t>(text.size()));
+    const std::int64_t got = file.Read(chunk.data(), wanted);
+    if (got <= 0) break;
+    const std::size_t length = qstrnlen(chunk.data(), static_cast<std::size_t>(got));
+    text.append(chunk.data(), static_cast<qsizetype>(length));
+    if (length < static_cast<std::size_t>(got) || static_cast<std::size_t>(got) < wanted) break;
+  }
+  return text;
+}
+
 }  // namespace
 
 void TFormMain::OpenFile1Click(QObject*) {
   const std::optional<QString> chosen = Dialogs().OpenFileName();
   if (!chosen) return;
-  os::File file = os::File::Open(chosen->toStdString(), {os::File::Access::Read, os::File::Disposition::OpenExisting,
-                                                         /*exclusive=*/true, /*writeThrough=*/false});
+  os::File file = os::File::Open(chosen->toStdString(),
+                                 {os::File::Access::Read, os::File::Disposition::OpenExisting, /*exclusive=*/true,
+                                  /*writeThrough=*/false, /*append=*/false, /*regularOnly=*/true});
   if (!file.IsOpen()) return;
-  const std::uint64_t size = file.Size().value_or(0);
   const qsizetype room = std::max<qsizetype>(0, RichEditTText->MaxLength() - RichEditTText->CharacterCount());
   // A text that would not fit in the view is refused whole, rather than cut
-  // somewhere the user cannot see. Every character takes one byte of the file
-  // and at most two, so a file of more than twice the room is not even read.
-  if (size > 2 * static_cast<std::uint64_t>(room)) return;
-  std::vector<char> block(static_cast<std::size_t>(size) + 1, '\0');
-  const std::int64_t got = file.Read(block.data(), static_cast<std::size_t>(size));
+  // somewhere the user cannot see. Only the text before the first zero byte
+  // counts, so the file is read up to that byte, or until the text has more
+  // characters than the room: a character takes at most two bytes (CR LF),
+  // so 2 × room + 1 bytes without a zero byte can never fit.
+  const std::size_t enough = 2 * static_cast<std::size_t>(room) + 1;
+  const QByteArray text = ReadTextUpToZero(file, enough);
   file.Close();
-  // A short read (only a read error gives one) contributes what was read.
-  if (got <= 0) return;
-  const QByteArray text(block.data(), static_cast<qsizetype>(qstrnlen(block.data(), static_cast<std::size_t>(got))));
   if (text.isEmpty() || ViewCharacters(text) > room) return;
   RichEditTText->SetText(RichEditTText->Text() + text);
 }

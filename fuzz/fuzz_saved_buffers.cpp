@@ -1,11 +1,14 @@
 // Feeds arbitrary bytes to the "Save.dat" decoder and checks what any file
 // must give: texts made only of the file's bytes, without zero bytes, and a
-// result that survives encoding and decoding unchanged.
+// result that survives encoding and decoding unchanged. The same bytes then
+// go through the loader as a real "Save.dat", which reads only the header and
+// the bodies it claims: it must give what the decoder gave.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
+#include "FuzzFolder.h"
 #include "app/core/SavedBuffersFile.h"
 
 namespace {
@@ -53,5 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int send = ClampStoredSendIndex(decoded.sendIndex);
   Require(buffer >= 0 && buffer <= 11 && hexRow >= 0 && hexRow <= 2 && send >= -1 && send <= 3,
           "a clamped index is out of range");
+
+  WriteFuzzFile(SavedBuffersFileName, data, size);
+  SavedBuffers loaded;
+  loaded.transmitBuffers[3] = "left over";  // every text is replaced
+  Require(LoadSavedBuffersFile(FuzzFolder(), loaded), "a regular file does not load");
+  Require(loaded.currentBuffer == decoded.currentBuffer && loaded.currentHexRow == decoded.currentHexRow &&
+              loaded.sendIndex == decoded.sendIndex,
+          "the loader's indices differ from the decoder's");
+  Require(loaded.transmitBuffers == decoded.transmitBuffers && loaded.hexRows == decoded.hexRows,
+          "the loader's texts differ from the decoder's");
   return 0;
 }

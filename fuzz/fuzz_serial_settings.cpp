@@ -1,9 +1,12 @@
 // Feeds arbitrary bytes to the "Varnolt.dat" decoder: every field must end
 // within its valid values, and a field within range must be the file's byte.
+// The same bytes then go through the loader as a real "Varnolt.dat": it must
+// give what the decoder gave.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "FuzzFolder.h"
 #include "app/core/SerialSettingsFile.h"
 
 namespace {
@@ -33,5 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (i >= size) Require(fields[i] == earlier[i], "a field beyond the file changed");
     else if (data[i] <= max[i]) Require(fields[i] == data[i], "a field in range was replaced");
   }
+
+  WriteFuzzFile(SerialSettingsFileName, data, size);
+  SerialSettings loaded = before;
+  LoadSerialSettingsFile(FuzzFolder(), loaded);
+  Require(loaded == settings, "the loader's settings differ from the decoder's");
   return 0;
 }

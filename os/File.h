@@ -6,7 +6,14 @@
 //  - OpenExisting: never creates; OpenAlways: creates when missing, keeps the
 //    content otherwise; CreateAlways: creates or empties.
 //  - writeThrough: O_DSYNC, each write reaches the disk before it returns.
-//  - a folder never opens.
+//  - append: O_APPEND, every write lands at the end whatever the position.
+//  - regularOnly: the path must lead to a regular file (a symbolic link to
+//    one is followed); a FIFO, device, folder or dangling link is a file that
+//    cannot be opened, and is never created through.
+//  - the open itself never blocks (O_NONBLOCK, cleared once open): a FIFO
+//    or a terminal cannot hold it; reads and writes then block as usual.
+//  - a folder never opens, and a regular file without any write permission bit
+//    never opens for writing, also for root.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +34,8 @@ class File {
     Disposition disposition = Disposition::OpenExisting;
     bool exclusive = true;
     bool writeThrough = false;
+    bool append = false;
+    bool regularOnly = false;
   };
 
   File() = default;
@@ -47,6 +56,7 @@ class File {
   // -1 when nothing could be read because of an error.
   std::int64_t Read(void* buffer, std::size_t n);
   // Writes all n bytes or fails; *written (if given) receives what went out.
+  // A write that takes nothing of a non-empty block counts as failed.
   bool Write(const void* data, std::size_t n, std::size_t* written = nullptr);
   std::optional<std::uint64_t> Size() const;
   bool SeekToStart();

@@ -77,9 +77,13 @@ int ClampStoredHexRowIndex(std::int32_t stored) { return stored >= 0 && stored <
 int ClampStoredSendIndex(std::int32_t stored) { return stored > 3 ? 3 : (stored < 0 ? -1 : stored); }
 
 bool LoadSavedBuffersFile(const std::string& workFolder, SavedBuffers& out) {
-  os::File file = os::File::Open(os::JoinPath(workFolder, SavedBuffersFileName),
+  const std::string path = os::JoinPath(workFolder, SavedBuffersFileName);
+  // A run killed in the moment a save named its new file leaves it behind.
+  os::RemoveReplacementLeftovers(path);
+  os::File file = os::File::Open(path,
                                  {os::File::Access::Read, os::File::Disposition::OpenExisting,
-                                  /*exclusive=*/true, /*writeThrough=*/false});
+                                  /*exclusive=*/true, /*writeThrough=*/false, /*append=*/false,
+                                  /*regularOnly=*/true});
   if (!file.IsOpen()) return false;
   const auto size = file.Size();
   if (!size) return false;

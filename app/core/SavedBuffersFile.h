@@ -45,7 +45,9 @@ int ClampStoredBufferIndex(std::int32_t stored);
 int ClampStoredHexRowIndex(std::int32_t stored);
 int ClampStoredSendIndex(std::int32_t stored);
 
-// Loads `workFolder`/"Save.dat" (opened read-only, exclusive, never created).
+// Loads `workFolder`/"Save.dat" (opened read-only, exclusive, never created;
+// only a regular file or a link to one). Temporary files that a killed run's
+// save left beside it are removed first.
 // Only the header and the bytes its lengths claim are read: a tail behind the
 // bodies costs nothing, however large.
 // False when it cannot be opened or read into memory; `out` is then unchanged,
@@ -53,7 +55,10 @@ int ClampStoredSendIndex(std::int32_t stored);
 // missing file means: texts as they were, first buffer, first row, Parallel.
 bool LoadSavedBuffersFile(const std::string& workFolder, SavedBuffers& out);
 
-// Replaces `workFolder`/"Save.dat" safely: a new file is written beside it,
-// flushed to the disk and renamed over it. False, with the old file untouched,
-// when another opener holds "Save.dat" or the new file cannot be written.
+// Replaces `workFolder`/"Save.dat" safely (os::ReplaceFileContents): a new
+// file with the old one's permissions is written beside it (beside a link's
+// target), flushed to the disk and renamed over it; rewritten in place when
+// no file can be created there. False, with the old file untouched, when
+// another opener holds "Save.dat", it is no regular file or read-only, or the
+// new file cannot be written.
 bool SaveSavedBuffersFile(const std::string& workFolder, const SavedBuffers& buffers);

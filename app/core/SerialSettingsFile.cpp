@@ -21,7 +21,8 @@ void DecodeSerialSettings(const std::uint8_t* data, std::size_t size, SerialSett
 void LoadSerialSettingsFile(const std::string& workFolder, SerialSettings& settings) {
   os::File file = os::File::Open(os::JoinPath(workFolder, SerialSettingsFileName),
                                  {os::File::Access::Read, os::File::Disposition::OpenExisting,
-                                  /*exclusive=*/true, /*writeThrough=*/false});
+                                  /*exclusive=*/true, /*writeThrough=*/false, /*append=*/false,
+                                  /*regularOnly=*/true});
   if (!file.IsOpen()) {
     settings = DefaultSerialSettings;
     return;
@@ -36,7 +37,8 @@ void LoadSerialSettingsFile(const std::string& workFolder, SerialSettings& setti
 bool SaveSerialSettingsFile(const std::string& workFolder, const SerialSettings& settings) {
   os::File file = os::File::Open(os::JoinPath(workFolder, SerialSettingsFileName),
                                  {os::File::Access::ReadWrite, os::File::Disposition::CreateAlways,
-                                  /*exclusive=*/true, /*writeThrough=*/true});
+                                  /*exclusive=*/true, /*writeThrough=*/true, /*append=*/false,
+                                  /*regularOnly=*/true});
   if (!file.IsOpen()) return false;
   file.Write(&settings, sizeof settings);
   file.Close();

@@ -8,6 +8,9 @@
 #include <QTest>
 
 #include "support/MainWindowFixture.h"
+#include "support/NotPlainFiles.h"
+
+Q_DECLARE_METATYPE(NotPlainKind)
 
 namespace {
 
@@ -55,6 +58,10 @@ class TestTransmitFile : public QObject {
   void openRefusesTextThatDoesNotFit_data();
   void openRefusesTextThatDoesNotFit();
   void openRefusesFileBeyondTheViewsLimit();
+  void openJudgesTheTextBeforeTheZeroByte_data();
+  void openJudgesTheTextBeforeTheZeroByte();
+  void openOfPathThatIsNoPlainFile_data();
+  void openOfPathThatIsNoPlainFile();
 
   void saveWritesTheViewsText_data();
   void saveWritesTheViewsText();
@@ -187,6 +194,70 @@ void TestTransmitFile::openRefusesFileBeyondTheViewsLimit() {
   window.OpenFile1->trigger();
   QCOMPARE(window.RichEditTText->Text(), QByteArray("x"));
   QCOMPARE(fixture.dialogs.messages, startMessages);
+}
+
+void TestTransmitFile::openJudgesTheTextBeforeTheZeroByte_data() {
+  QTest::addColumn<int>("limit");    // the view's maximum length; it starts empty
+  QTest::addColumn<QByteArray>("head");
+  QTest::addColumn<qint64>("size");  // the whole file, sparse (zero bytes) behind the head
+  QTest::addColumn<bool>("taken");
+  const int full = 10485760;
+  QTest::newRow("21 MB file beginning HELLO and a zero byte") << full << QByteArray("HELLO") << qint64(21000000) << true;
+  QTest::newRow("64 GiB file: only its head is read") << full << QByteArray("HELLO\r\n") << (qint64(64) << 30) << true;
+  QTest::newRow("text one past the limit, then zero bytes")
+      << full << QByteArray(full + 1, 'a') << qint64(21000000) << false;
+  // A smaller view, for speed: the same rule at any limit.
+  QTest::newRow("text of exactly the limit, then zero bytes")
+      << 4000 << QByteArray(4000, 'a') << qint64(4000 + 4096) << true;
+  QTest::newRow("the limit in CR LF pairs, each one character, in a file of three times the limit")
+      << 4000 << QByteArray(8000, 'b').replace("bb", "\r\n") << qint64(12000) << true;
+  QTest::newRow("one CR LF pair too many") << 4000 << QByteArray(8002, 'b').replace("bb", "\r\n")
+                                           << qint64(12000) << false;
+}
+
+void TestTransmitFile::openJudgesTheTextBeforeTheZeroByte() {
+  QFETCH(int, limit);
+  QFETCH(QByteArray, head);
+  QFETCH(qint64, size);
+  QFETCH(bool, taken);
+  MainWindowFixture fixture;
+  TFormMain& window = fixture.Start();
+  QCOMPARE(window.RichEditTText->MaxLength(), 10485760);
+  window.RichEditTText->SetMaxLength(limit);
+  fixture.folder.write("big.txt", head);
+  if (!QFile::resize(fixture.folder.file("big.txt"), std::max<qint64>(size, head.size())))
+    QSKIP("no sparse file of that size here");
+
+  fixture.dialogs.openFiles.push_back(fixture.folder.file("big.txt"));
+  window.OpenFile1->trigger();
+  QCOMPARE(window.RichEditTText->CharacterCount(), taken ? head.size() - head.count("\r\n") : 0);
+  if (taken) QVERIFY(window.RichEditTText->Text() == head);
+}
+
+void TestTransmitFile::openOfPathThatIsNoPlainFile_data() {
+  QTest::addColumn<NotPlainKind>("kind");
+  for (NotPlainKind kind : AllNotPlainKinds) QTest::newRow(NotPlainKindName(kind)) << kind;
+}
+
+void TestTransmitFile::openOfPathThatIsNoPlainFile() {
+  QFETCH(NotPlainKind, kind);
+  MainWindowFixture fixture;
+  TFormMain& window = fixture.Start();
+  const QStringList startMessages = fixture.dialogs.messages;
+  window.RichEditTText->SetText("kept:");
+  NotPlainPath path(kind, fixture.folder, "chosen.txt", "linked text");
+
+  fixture.dialogs.openFiles.push_back(path.path());
+  window.OpenFile1->trigger();
+  QVERIFY(!path.rescue.Happened());
+  QCOMPARE(window.RichEditTText->Text(), path.IsRegularLink() ? QByteArray("kept:linked text") : QByteArray("kept:"));
+  QCOMPARE(fixture.dialogs.messages, startMessages);
+  if (!path.IsRegularLink()) QVERIFY(path.Unchanged());
+  // The window answers: the next command runs.
+  fixture.folder.write("plain.txt", "!");
+  fixture.dialogs.openFiles.push_back(fixture.folder.file("plain.txt"));
+  window.OpenFile1->trigger();
+  QVERIFY(window.RichEditTText->Text().endsWith('!'));
 }
 
 void TestTransmitFile::saveWritesTheViewsText_data() {

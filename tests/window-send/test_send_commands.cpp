@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include "SendTestSupport.h"
+#include "support/NotPlainFiles.h"
+
+Q_DECLARE_METATYPE(NotPlainKind)
 
 namespace {
 
@@ -49,6 +52,8 @@ class TestSendCommands : public QObject {
   void sendFileSendsTheFileByteForByte();
   void sendFileThatCannotBeOpenedSendsNothing_data();
   void sendFileThatCannotBeOpenedSendsNothing();
+  void sendFileOfPathThatIsNoPlainFile_data();
+  void sendFileOfPathThatIsNoPlainFile();
   void sendFileWithTheDialogCancelledDoesNothing();
   void sendFileBeyondA32BitCountIsRefused();
   void sendHexDataSendsTheParsedRow_data();
@@ -142,6 +147,37 @@ void TestSendCommands::sendFileThatCannotBeOpenedSendsNothing() {
   QCOMPARE(bench.status(), QString());
   QVERIFY(bench.window->CancelTransmit);  // left as it was
   QCOMPARE(FrameButtons(*bench.window), Idle);
+}
+
+void TestSendCommands::sendFileOfPathThatIsNoPlainFile_data() {
+  QTest::addColumn<NotPlainKind>("kind");
+  for (NotPlainKind kind : AllNotPlainKinds) QTest::newRow(NotPlainKindName(kind)) << kind;
+}
+
+void TestSendCommands::sendFileOfPathThatIsNoPlainFile() {
+  QFETCH(NotPlainKind, kind);
+  CommandBench bench;
+  NotPlainPath path(kind, bench.fixture.folder, "data.bin", "linked payload");
+  bench.fixture.dialogs.openFiles.push_back(path.path());
+  bench.window->ButtonSendFileClick(bench.window->ButtonSendFile);
+  QVERIFY(!path.rescue.Happened());
+  if (path.IsRegularLink()) {
+    QCOMPARE(bench.fixture.dialogs.messages, QStringList());
+    QCOMPARE(bench.sent(), QByteArray("linked payload"));
+    QCOMPARE(bench.status(), QString("Transmit data finished"));
+  } else {
+    QCOMPARE(bench.fixture.dialogs.messages, QStringList{"Open file Error!!!"});
+    QCOMPARE(bench.sent(), QByteArray());
+    QCOMPARE(bench.status(), QString());
+    QVERIFY(path.Unchanged());
+  }
+  QCOMPARE(FrameButtons(*bench.window), Idle);
+  // The window answers: the next command runs.
+  bench.fixture.folder.write("plain.bin", "next");
+  bench.fixture.folder.write("LPT1", {});
+  bench.fixture.dialogs.openFiles.push_back(bench.fixture.folder.file("plain.bin"));
+  bench.window->ButtonSendFileClick(bench.window->ButtonSendFile);
+  QCOMPARE(bench.sent(), QByteArray("next"));
 }
 
 void TestSendCommands::sendFileWithTheDialogCancelledDoesNothing() {

@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <termios.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "SendTestSupport.h"
@@ -41,6 +44,7 @@ class TestSendParallel : public QObject {
   Q_OBJECT
  private slots:
   void fifoReaderGetsTheWholeBlock();
+  void terminalBehindTheNameTakesTheWholeBlock();
   void chosenItemNamesThePort_data();
   void chosenItemNamesThePort();
   void countZeroStillOpensAndWrites();
@@ -82,6 +86,46 @@ void TestSendParallel::fifoReaderGetsTheWholeBlock() {
   QCOMPARE(bench.status(), QString("Transmit data finished"));
   QCOMPARE(bench.fixture.dialogs.messages, QStringList());
   QCOMPARE(FrameButtons(*bench.window), Idle);
+}
+
+void TestSendParallel::terminalBehindTheNameTakesTheWholeBlock() {
+  ParallelBench bench;
+  // A pseudo-terminal in raw mode stands in for a port that is a terminal:
+  // opened without waiting, then written in one blocking write.
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+  const QByteArray slave = ::ptsname(master);
+  // Held open for the whole test, so that the master never sees a hang-up.
+  const int held = ::open(slave.constData(), O_RDWR | O_NOCTTY);
+  QVERIFY(held >= 0);
+  termios raw{};
+  QCOMPARE(::tcgetattr(held, &raw), 0);
+  ::cfmakeraw(&raw);
+  QCOMPARE(::tcsetattr(held, TCSANOW, &raw), 0);
+  QVERIFY(QFile::link(QString::fromLocal8Bit(slave), bench.fixture.folder.file("LPT1")));
+  const QByteArray block = Pattern(100000);  // more than the terminal buffers
+  QByteArray got;
+  std::thread reader([&] {
+    char chunk[8192];
+    for (int idle = 0; got.size() < block.size() && idle < 100;) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 50) != 1) {
+        ++idle;
+        continue;
+      }
+      const ssize_t n = ::read(master, chunk, sizeof chunk);
+      if (n <= 0) break;
+      got.append(chunk, n);
+    }
+  });
+  bench.send(block);
+  reader.join();
+  ::close(held);
+  ::close(master);
+  QCOMPARE(bench.fixture.dialogs.messages, QStringList());
+  QCOMPARE(got.size(), block.size());
+  QVERIFY(got == block);
+  QCOMPARE(bench.progress(), QString("100000/100000"));
 }
 
 void TestSendParallel::chosenItemNamesThePort_data() {

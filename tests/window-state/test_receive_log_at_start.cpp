@@ -3,7 +3,19 @@
 
 #include "OtherOpener.h"
 #include "ReceiveViewsText.h"
+#include "app/core/ReceiveLogFile.h"
 #include "support/MainWindowFixture.h"
+
+namespace {
+
+// `n` bytes of a file at `offset`, read without loading the whole file.
+QByteArray BytesAt(const QString& path, qint64 offset, int n) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || !file.seek(offset)) return {};
+  return file.read(n);
+}
+
+}  // namespace
 
 class TestReceiveLogAtStart : public QObject {
   Q_OBJECT
@@ -12,6 +24,8 @@ class TestReceiveLogAtStart : public QObject {
   void wholeLogShownOnce();
   void nextBlockLandsBehindTheLog();
   void logThatCannotBeOpenedShowsNothing();
+  void logThatIsNotLoadedIsStillAppendedTo_data();
+  void logThatIsNotLoadedIsStillAppendedTo();
 };
 
 void TestReceiveLogAtStart::wholeLogShownOnce_data() {
@@ -71,6 +85,43 @@ void TestReceiveLogAtStart::logThatCannotBeOpenedShowsNothing() {
   QCOMPARE(window.RichEditRText->Text(), QByteArray());
   QCOMPARE(window.RichEditRNum->Text(), QByteArray());
   QCOMPARE(window.ReceivedLines, 0);
+}
+
+void TestReceiveLogAtStart::logThatIsNotLoadedIsStillAppendedTo_data() {
+  QTest::addColumn<qint64>("size");
+  QTest::addColumn<bool>("noMemory");
+  QTest::newRow("past 4 GiB (sparse)") << (qint64(4) << 30) + 10 << false;
+  QTest::newRow("no memory for the block") << qint64(5000) << true;
+}
+
+void TestReceiveLogAtStart::logThatIsNotLoadedIsStillAppendedTo() {
+  QFETCH(qint64, size);
+  QFETCH(bool, noMemory);
+  MainWindowFixture fixture;
+  const QByteArray head = "head of an earlier run\n";
+  fixture.folder.write("Receive.tmp", head);
+  const QString path = fixture.folder.file("Receive.tmp");
+  if (!QFile::resize(path, size)) QSKIP("no sparse file of that size here");
+  bool allocationRefused = false;
+  if (noMemory) {
+    SetReceiveLogBlockAllocatorForTesting([&](std::size_t) -> std::vector<std::uint8_t> {
+      allocationRefused = true;
+      throw std::bad_alloc();
+    });
+  }
+  TFormMain& window = fixture.Start();
+  SetReceiveLogBlockAllocatorForTesting({});
+  QCOMPARE(allocationRefused, noMemory);
+  QVERIFY(window.ReceiveLogHandle.IsOpen());
+  QCOMPARE(window.RichEditRText->Text(), QByteArray());  // not shown
+  QCOMPARE(window.EditRLine->Text(), QByteArray("0"));
+
+  // A TCP reply after the start lands behind everything the log holds.
+  QVERIFY(ReceiveOverTcp(window, "reply\n"));
+  QCOMPARE(QFileInfo(path).size(), size + 6);
+  QCOMPARE(BytesAt(path, 0, head.size()), head);
+  QCOMPARE(BytesAt(path, size, 6), QByteArray("reply\n"));
+  QCOMPARE(window.RichEditRText->Text(), QByteArray("reply\n"));
 }
 
 QTEST_MAIN(TestReceiveLogAtStart)
