@@ -2,12 +2,13 @@
 // stray file: permissions and owner, a link written through, a folder where
 // no file may be created, a save killed at any moment, and the order of the
 // replacement's steps as they reach the disk.
-#include <QtTest>
+#include <QTest>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 // something that is not a plain file: each is a file that cannot be opened
 // (default settings, nothing loaded, no log), nothing is written through it,
 // and the window goes on answering. A link to a regular file is followed.
-#include <QtTest>
+#include <QTest>
 
 #include <sys/stat.h>
 
