@@ -1,7 +1,9 @@
 // "Get USB" and "Get Usb ID" over an emulated USB printer.
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "support/MainWindowFixture.h"
 #include "support/UmockdevPrinter.h"
@@ -43,6 +45,7 @@ class TestUsbId : public QObject {
   void replyText();
   void stalledDeviceEndsTheCommand();
   void idWhileUsbSendDeviceIsOpen();
+  void stalledRequestDoesNotHoldUpTheNextSend();
 };
 
 void TestUsbId::getUsbListsPrinterAndSelectsIt() {
@@ -188,6 +191,44 @@ void TestUsbId::idWhileUsbSendDeviceIsOpen() {
 
   printer.sendReply("after");
   QTRY_COMPARE_WITH_TIMEOUT(window.RichEditRText->Text(), QByteArray("before;after"), 3000);
+}
+
+// The request that the command gave up on keeps the printer busy until its
+// driver ends it. A USB send meanwhile must not freeze the window behind it:
+// it reopens the device and sets the reader going at once, and the replies
+// reach the views once the request has ended.
+void TestUsbId::stalledRequestDoesNotHoldUpTheNextSend() {
+  UmockdevPrinter printer;
+  QVERIFY(printer.isValid());
+  printer.setDeviceIdNeverAnswers(true);
+  MainWindowFixture fixture;
+  TFormMain& window = fixture.Start();
+  window.CheckBoxUsbEnable->setChecked(true);
+  QVERIFY(window.OpenUsbPort());
+  window.Button1->click();
+  QCOMPARE(window.EditDeviceIO->text(), IdFail);
+  printer.sendReply("late");  // the node turns readable behind the request
+  QTest::qWait(50);
+
+  // Should the send wait behind the request after all, this ends the request
+  // (as the driver's own limit would) so that the test fails instead of
+  // hanging.
+  std::atomic<bool> sent{false};
+  std::thread limit([&] {
+    QDeadlineTimer deadline(3000);
+    while (!sent && !deadline.hasExpired()) QThread::msleep(5);
+    printer.setDeviceIdNeverAnswers(false);
+  });
+  QElapsedTimer clock;
+  clock.start();
+  window.TransmitUsb(0, nullptr);
+  const qint64 took = clock.elapsed();
+  sent = true;
+  limit.join();
+  QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+  QCOMPARE(window.EditTLength->text(), QStringLiteral("0/0"));
+  QVERIFY(window.UsbOpen);
+  QTRY_COMPARE_WITH_TIMEOUT(window.RichEditRText->Text(), QByteArray("late"), 3000);
 }
 
 QTEST_MAIN(TestUsbId)
