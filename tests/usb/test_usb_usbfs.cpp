@@ -35,6 +35,7 @@ class TestUsbUsbfs : public QObject {
   void suspendCancelsThePendingTransfer();
   void deviceWithoutBulkInIsWrittenAndReaderStillSuspends();
   void deviceWithoutBulkOutCannotBeOpened();
+  void deviceThatHasGoneCannotBeOpened();
   void multiFunctionDeviceIsTalkedToThroughItsPrinter();
   void highSpeedRepliesReachTheRingWhole_data();
   void highSpeedRepliesReachTheRingWhole();
@@ -165,6 +166,17 @@ void TestUsbUsbfs::deviceWithoutBulkOutCannotBeOpened() {
   QVERIFY(!fixture.Open());
   QCOMPARE(fixture.error.status, os::Status::Unsupported);
   QVERIFY(fixture.usb.claimed().isEmpty());
+}
+
+// The list named the device, and it has gone since: libusb finds no device
+// on the bus at all (its empty list is freed all the same).
+void TestUsbUsbfs::deviceThatHasGoneCannotBeOpened() {
+  UMockdevTestbed* noDevices = umockdev_testbed_new();
+  QVERIFY(umockdev_in_mock_environment());
+  os::Error error;
+  QCOMPARE(os::OpenUsbDevice(UsbfsEmulator::kNode, &error), nullptr);
+  QCOMPARE(error.status, os::Status::NotFound);
+  g_object_unref(noDevices);
 }
 
 // Data for the printer must not go to another function's bulk endpoint, and
