@@ -137,7 +137,7 @@ int UsbThread::WriteBlock(const void* data, int n) {
   if (!data || n <= 0) return 0;
   const UsbDeviceHandle device = DeviceHandle();
   if (!device) return 0;
-  return os::WriteUsbDevice(device, data, static_cast<std::size_t>(n), UsbWriteTimeoutMs) ? n : 0;
+  return os::WriteUsbDevice(device, data, static_cast<std::size_t>(n), WriteTimeoutMs) ? n : 0;
 }
 
 void UsbThread::Suspend() {

@@ -16,8 +16,9 @@
 //    outside both locks; from then on it starts no read and takes no bytes
 //    until Resume(). Bytes that a read took before it noticed the suspension
 //    are stored before Suspend() returns; a read that was woken took nothing.
-//  - WriteBlock() blocks the caller for at most UsbWriteTimeoutMs; a write
-//    that times out leaves the thread's pending read alone.
+//  - WriteBlock() blocks the caller for at most its write time-out
+//    (UsbWriteTimeoutMs unless a test shortens it); a write that times out
+//    leaves the thread's pending read alone.
 //  - The destructor wakes the thread and waits for it to end.
 // SetDeviceHandle is called only while the thread is suspended; the device
 // is closed (os::CloseUsbDevice) only then too.
@@ -59,9 +60,12 @@ class UsbThread {
   void SetDeviceHandle(UsbDeviceHandle device);
   UsbDeviceHandle DeviceHandle() const;
 
-  // Window thread: writes n bytes, waiting at most UsbWriteTimeoutMs; returns
-  // n when the device took them all, else 0 (also for n <= 0).
+  // Window thread: writes n bytes, waiting at most the write time-out;
+  // returns n when the device took them all, else 0 (also for n <= 0).
   int WriteBlock(const void* data, int n);
+  // The write time-out, UsbWriteTimeoutMs from the start; tests shorten it
+  // so as not to wait out the real one.
+  void SetWriteTimeoutMs(int ms) { WriteTimeoutMs = ms; }
   // Moves up to n unread bytes into dst in arrival order; returns the count.
   // Nothing beyond the bytes moved is written to dst.
   int ReadBytes(void* dst, int n);
@@ -84,6 +88,7 @@ class UsbThread {
   void Store(const unsigned char* bytes, std::uint32_t n);
   std::uint32_t FreeRoom();
 
+  int WriteTimeoutMs = UsbWriteTimeoutMs;  // window thread only
   std::unique_ptr<unsigned char[]> Ring;  // UsbRingSize bytes
   std::mutex RingLock;
   std::uint32_t WritePosition = 0;

@@ -183,6 +183,8 @@ void TestUsbThread::writeTheDeviceNeverTakesTimesOutWhileReadsGoOn() {
   os::UsbDevice* device = os::AdoptUsbDescriptor(fds[0]);
   QVERIFY(device);
   UsbThread reader(true);
+  const int timeoutMs = 800;  // shorter than the real one, long beside the reply's 300 ms
+  reader.SetWriteTimeoutMs(timeoutMs);
   StartReading(reader, device);
 
   // While the window thread waits in the write, the device answers.
@@ -202,7 +204,7 @@ void TestUsbThread::writeTheDeviceNeverTakesTimesOutWhileReadsGoOn() {
   writing = false;
   const qint64 waited = timer.elapsed();
   answer.join();
-  QVERIFY2(waited >= UsbWriteTimeoutMs - 100, qPrintable(QString::number(waited)));
+  QVERIFY2(waited >= timeoutMs - 100, qPrintable(QString::number(waited)));
   QVERIFY(readDuringWrite.load());
   QCOMPARE(Take(reader, 50), Pattern(50, 4));
 
