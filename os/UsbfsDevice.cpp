@@ -191,7 +191,8 @@ class UsbfsDevice : public UsbBackend {
       wake.changed.wait(lock, [&] { return wake.signalledLocked(); });
       return UsbReadResult{UsbReadOutcome::Interrupted, 0, {}};
     }
-    if (kept_ > 0) return UsbReadResult{UsbReadOutcome::Data, HandOutKept(buffer, capacity), {}};
+    if (kept_ > 0) return Handed(HandOutKept(buffer, capacity));
+    if (wake.Signalled()) return UsbReadResult{UsbReadOutcome::Interrupted, 0, {}};
     Completion completion{&wake.mutex, &wake.changed};
     libusb_transfer* transfer = readTransfer_.get();
     libusb_fill_bulk_transfer(transfer, handle_, interface_.bulkIn, packet_.data(),
@@ -210,12 +211,11 @@ class UsbfsDevice : public UsbBackend {
     }
     const auto count = std::min(static_cast<std::size_t>(transfer->actual_length), packet_.size());
     switch (transfer->status) {
-      case LIBUSB_TRANSFER_COMPLETED:
-        return UsbReadResult{UsbReadOutcome::Data, Keep(count, buffer, capacity), {}};
+      case LIBUSB_TRANSFER_COMPLETED: return Handed(Keep(count, buffer, capacity));
       case LIBUSB_TRANSFER_CANCELLED:
         // Bytes that arrived before the cancel took effect are handed over,
         // not lost.
-        if (count > 0) return UsbReadResult{UsbReadOutcome::Data, Keep(count, buffer, capacity), {}};
+        if (count > 0) return Handed(Keep(count, buffer, capacity));
         return UsbReadResult{UsbReadOutcome::Interrupted, 0, {}};
       case LIBUSB_TRANSFER_STALL: libusb_clear_halt(handle_, interface_.bulkIn); break;
       default: break;
@@ -293,6 +293,11 @@ class UsbfsDevice : public UsbBackend {
 
   // The bytes of the last packet that its read had no room for: they come
   // first at the next read. Under readMutex_.
+  UsbReadResult Handed(std::size_t count) const {
+    UsbReadResult result{UsbReadOutcome::Data, count, {}};
+    result.more = kept_ > 0;
+    return result;
+  }
   std::size_t HandOutKept(unsigned char* buffer, std::size_t capacity) {
     const std::size_t given = std::min(kept_, capacity);
     std::memcpy(buffer, packet_.data() + keptFrom_, given);

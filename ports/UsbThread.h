@@ -15,7 +15,9 @@
 //  - Suspend() wakes a pending read and returns only once the thread is parked
 //    outside both locks; from then on it starts no read and takes no bytes
 //    until Resume(). Bytes that a read took before it noticed the suspension
-//    are stored before Suspend() returns; a read that was woken took nothing.
+//    are stored before Suspend() returns, and so is the rest of a packet that
+//    has reached the host (while the ring has room); a read that was woken
+//    took nothing.
 //  - WriteBlock() blocks the caller for at most its write time-out
 //    (UsbWriteTimeoutMs unless a test shortens it); a write that times out
 //    leaves the thread's pending read alone.
@@ -83,7 +85,8 @@ class UsbThread {
   void Execute();
   // Parks while suspended and holds back while the ring is full; returns the
   // device to read, or false when the thread is to end.
-  bool WaitForNextRead(UsbDeviceHandle* device);
+  // more: the last read left bytes that the device layer hands out at once.
+  bool WaitForNextRead(UsbDeviceHandle* device, bool more);
   void PauseAfterFailedRead();
   void Store(const unsigned char* bytes, std::uint32_t n);
   std::uint32_t FreeRoom();

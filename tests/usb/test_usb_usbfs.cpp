@@ -39,7 +39,8 @@ class TestUsbUsbfs : public QObject {
   void multiFunctionDeviceIsTalkedToThroughItsPrinter();
   void highSpeedRepliesReachTheRingWhole_data();
   void highSpeedRepliesReachTheRingWhole();
-  void restOfAPacketWaitsOutAnInterrupt();
+  void restOfAPacketComesFirstAlsoWhenInterrupted();
+  void suspensionStoresTheWholePacketFirst();
 };
 
 void TestUsbUsbfs::listedByItsUsbfsNode() {
@@ -212,10 +213,11 @@ void TestUsbUsbfs::highSpeedRepliesReachTheRingWhole() {
   QCOMPARE(fixture.reader().BytesAvailable(), 0);  // nothing doubled
 }
 
-// The bytes of a packet beyond the first 64 stay with the device's handle: an
-// interrupt (a suspension) leaves them for the reads after it, and with none
-// left a read waits for the device again and is still woken.
-void TestUsbUsbfs::restOfAPacketWaitsOutAnInterrupt() {
+// The bytes of a packet beyond the first 64 stay with the device's handle
+// and come next, at once, also while an interrupt (a suspension) is set, so
+// that they reach the ring before the reader parks; with none left, the
+// interrupt holds, and a read waits for the device again and is still woken.
+void TestUsbUsbfs::restOfAPacketComesFirstAlsoWhenInterrupted() {
   UsbfsFixture fixture(UsbfsEmulator::Endpoints::OutAndIn, HighSpeedPacket);
   QVERIFY2(fixture.Open(), fixture.why());
   const QByteArray reply = Pattern(HighSpeedPacket, 3);
@@ -225,22 +227,25 @@ void TestUsbUsbfs::restOfAPacketWaitsOutAnInterrupt() {
   const auto read = [&] { return os::ReadUsbDevice(fixture.device, block, sizeof block); };
   os::UsbReadResult result = read();
   QCOMPARE(result.outcome, os::UsbReadOutcome::Data);
+  QVERIFY(result.more);
   QByteArray received(reinterpret_cast<const char*>(block), static_cast<qsizetype>(result.count));
   QCOMPARE(received, reply.left(UsbBlockSize));
 
   os::InterruptUsbRead(fixture.device);
-  QCOMPARE(read().outcome, os::UsbReadOutcome::Interrupted);
-  os::ResetUsbReadInterrupt(fixture.device);
   while (received.size() < reply.size()) {
     result = read();
     QCOMPARE(result.outcome, os::UsbReadOutcome::Data);
     QCOMPARE(result.count, std::size_t{UsbBlockSize});
     received.append(reinterpret_cast<const char*>(block), static_cast<qsizetype>(result.count));
+    QCOMPARE(result.more, received.size() < reply.size());
   }
   QCOMPARE(received, reply);
+  QCOMPARE(read().outcome, os::UsbReadOutcome::Interrupted);
+  os::ResetUsbReadInterrupt(fixture.device);
   result = read();
   QCOMPARE(QByteArray(reinterpret_cast<const char*>(block), static_cast<qsizetype>(result.count)),
            QByteArray("end"));
+  QVERIFY(!result.more);
 
   std::thread wake([&] {
     QDeadlineTimer deadline(5000);
@@ -250,6 +255,29 @@ void TestUsbUsbfs::restOfAPacketWaitsOutAnInterrupt() {
   QCOMPARE(read().outcome, os::UsbReadOutcome::Interrupted);
   wake.join();
   QCOMPARE(fixture.usb.discards(), 1);
+}
+
+// A packet that has reached the host is stored whole before a suspension
+// takes effect: a USB send closes the device after it, and the rest of the
+// packet would go with the device. Suspending just after the first 64 bytes
+// of each packet show, again and again, finds the whole packet in the ring.
+void TestUsbUsbfs::suspensionStoresTheWholePacketFirst() {
+  UsbfsFixture fixture(UsbfsEmulator::Endpoints::OutAndIn, HighSpeedPacket);
+  QVERIFY2(fixture.OpenAndRead(), fixture.why());
+  UsbThread& reader = fixture.reader();
+  int split = 0;
+  for (int round = 0; round < 200; ++round) {
+    const QByteArray packet = Pattern(HighSpeedPacket, round);
+    fixture.usb.sendReply(packet);
+    QDeadlineTimer deadline(5000);
+    while (reader.BytesAvailable() == 0 && !deadline.hasExpired()) {
+    }
+    reader.Suspend();
+    if (reader.BytesAvailable() != HighSpeedPacket) ++split;
+    reader.Resume();
+    QCOMPARE(Take(reader, HighSpeedPacket), packet);
+  }
+  QCOMPARE(split, 0);
 }
 
 QTEST_GUILESS_MAIN(TestUsbUsbfs)
