@@ -3,6 +3,12 @@
 # Builds one Qt Test executable and registers it with CTest. Window tests run
 # on the offscreen platform; UMOCKDEV runs the test under umockdev's preload
 # library so libudev and libusb see its test beds.
+#
+# The label "threads" (the tests ThreadSanitizer runs) goes to every test
+# that starts a thread: given in LABELS, and added here to the tests whose
+# threads come with what they use: the main window (varnolt_app), whose USB
+# reader is a thread, and umockdev, whose test bed answers on a worker
+# thread.
 function(varnolt_add_test)
   cmake_parse_arguments(T "UMOCKDEV" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -25,6 +31,10 @@ function(varnolt_add_test)
     # ASan works all the same once it stops insisting on being first.
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT_MODIFICATION
                          "ASAN_OPTIONS=string_append::verify_asan_link_order=0")
+  endif()
+  if(T_UMOCKDEV OR varnolt_app IN_LIST T_LIBS)
+    list(APPEND T_LABELS threads)
+    list(REMOVE_DUPLICATES T_LABELS)
   endif()
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")

@@ -42,6 +42,8 @@ class UsbReadWake {
 class UsbBackend {
  public:
   virtual ~UsbBackend() = default;
+  // Returns Interrupted at once, consuming nothing, while `wake` is
+  // signalled, except for bytes that have already reached the host.
   virtual UsbReadResult Read(unsigned char* buffer, std::size_t capacity, UsbReadWake& wake) = 0;
   virtual bool Write(const unsigned char* data, std::size_t n, int timeoutMs, std::size_t* written,
                      Error* error) = 0;

@@ -123,11 +123,7 @@ bool QueryUsbDeviceId(UsbDevice* device, unsigned char* reply, std::size_t capac
 UsbReadResult ReadUsbDevice(UsbDevice* device, unsigned char* buffer, std::size_t capacity) {
   if (!device) return UsbReadResult{UsbReadOutcome::Failed, 0, ErrorFromErrno(EBADF)};
   device->BeginRead();
-  UsbReadResult result;
-  if (device->Wake().Signalled())
-    result.outcome = UsbReadOutcome::Interrupted;
-  else
-    result = device->Backend().Read(buffer, capacity, device->Wake());
+  const UsbReadResult result = device->Backend().Read(buffer, capacity, device->Wake());
   device->EndRead();
   return result;
 }

@@ -49,11 +49,16 @@ struct UsbReadResult {
   UsbReadOutcome outcome = UsbReadOutcome::Failed;
   std::size_t count = 0;
   Error error;
+  // More bytes that have already reached the host wait for the next read,
+  // which hands them out at once (the rest of a packet longer than this
+  // read).
+  bool more = false;
 };
 
 // Waits until the device has bytes, then reads up to `capacity` of them.
 // Returns Interrupted without consuming anything when the handle's read
-// interrupt is set (before or during the wait).
+// interrupt is set (before or during the wait); bytes that have already
+// reached the host are handed out even then.
 UsbReadResult ReadUsbDevice(UsbDevice* device, unsigned char* buffer, std::size_t capacity);
 // Sets the handle's read interrupt: the pending read (or the next one) returns
 // Interrupted. It stays set until ResetUsbReadInterrupt.

@@ -2,6 +2,13 @@
 // reads, writes and polls like it. Non-blocking: a read waits in poll() beside
 // the handle's wake descriptor and reads only once the node has bytes, so an
 // interrupted read consumes nothing.
+//
+// The driver holds the node's lock for the whole device-ID request, and a
+// read or write waits for that lock even on a non-blocking node. A request
+// that its caller gave up on (a printer that stalls it) would so hold the
+// reader, and the window behind it, for as long as the driver lets it run.
+// So no read or write is started while a request runs: the reader waits
+// beside its wake-up, a write waits at most its own time-out.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -51,19 +58,31 @@ class PrinterNode : public UsbBackend, public std::enable_shared_from_this<Print
   UsbReadResult Read(unsigned char* buffer, std::size_t capacity, UsbReadWake& wake) override {
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wake.Descriptor(), POLLIN, 0}};
     for (;;) {
+      // While a request runs, only the wake-up is watched, and the request's
+      // end is looked for now and then.
+      const bool held = IdRequestRunning();
+      fds[0].fd = held ? -1 : fd_;
       fds[0].revents = fds[1].revents = 0;
-      if (poll(fds, 2, -1) < 0) {
+      if (poll(fds, 2, held ? kHeldNodeRecheckMs : -1) < 0) {
         if (errno == EINTR) continue;
         return Failure(errno);
       }
       if (fds[1].revents & POLLIN) return UsbReadResult{UsbReadOutcome::Interrupted, 0, {}};
       if (fds[0].revents & POLLNVAL) return Failure(EBADF);
       if (fds[0].revents & POLLIN) {
-        const ssize_t n = read(fd_, buffer, capacity);
+        ssize_t n = 0;
+        int code = 0;
+        {
+          // A request starts either before this check or after the read.
+          std::lock_guard<std::mutex> lock(idMutex_);
+          if (idRunning_) continue;
+          n = read(fd_, buffer, capacity);
+          code = errno;
+        }
         if (n > 0) return UsbReadResult{UsbReadOutcome::Data, static_cast<std::size_t>(n), {}};
         if (n == 0) return Failure(EIO);  // end of stream: the far side is gone
-        if (errno == EAGAIN || errno == EINTR) continue;
-        return Failure(errno);
+        if (code == EAGAIN || code == EINTR) continue;
+        return Failure(code);
       }
       if (fds[0].revents & (POLLERR | POLLHUP)) return Failure(EIO);
     }
@@ -75,15 +94,23 @@ class PrinterNode : public UsbBackend, public std::enable_shared_from_this<Print
     std::size_t done = 0;
     int refusals = 0;
     while (done < n) {
-      const ssize_t w = write(fd_, data + done, n - done);
+      ssize_t w = 0;
+      int code = 0;
+      {
+        std::unique_lock<std::mutex> lock(idMutex_);
+        if (!idFinished_.wait_until(lock, deadline, [this] { return !idRunning_; }))
+          return Fail(error, ErrorFromErrno(ETIMEDOUT));
+        w = write(fd_, data + done, n - done);
+        code = errno;
+      }
       if (w > 0) {
         done += static_cast<std::size_t>(w);
         if (written) *written = done;
         refusals = 0;
         continue;
       }
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0 && errno != EAGAIN) return Fail(error, ErrorFromErrno(errno));
+      if (w < 0 && code == EINTR) continue;
+      if (w < 0 && code != EAGAIN) return Fail(error, ErrorFromErrno(code));
       const int left = RemainingMs(deadline);
       if (left == 0) return Fail(error, ErrorFromErrno(ETIMEDOUT));
       // A node that reports room and still refuses would spin: rest a little.
@@ -102,11 +129,23 @@ class PrinterNode : public UsbBackend, public std::enable_shared_from_this<Print
                      Error* error) override {
     auto request = std::make_shared<IdRequest>();
     request->reply.assign(capacity, 0);
+    {
+      // A request that an earlier query gave up on is waited for within this
+      // query's limit, not queued behind.
+      std::unique_lock<std::mutex> lock(idMutex_);
+      const auto idle = [this] { return !idRunning_; };
+      if (timeoutMs <= 0)
+        idFinished_.wait(lock, idle);
+      else if (!idFinished_.wait_for(lock, std::chrono::milliseconds(timeoutMs), idle))
+        return Fail(error, ErrorFromErrno(ETIMEDOUT));
+      idRunning_ = true;
+    }
     try {
       std::thread([self = shared_from_this(), request] {
         const int r = ioctl(self->fd_, VARNOLT_LPIOC_GET_DEVICE_ID(request->reply.size()),
                             request->reply.data());
         const int code = r < 0 ? errno : 0;
+        self->EndIdRequest();
         std::lock_guard<std::mutex> lock(request->mutex);
         request->result = r;
         request->code = code;
@@ -114,6 +153,7 @@ class PrinterNode : public UsbBackend, public std::enable_shared_from_this<Print
         request->finished.notify_all();
       }).detach();
     } catch (const std::system_error&) {
+      EndIdRequest();
       return Fail(error, ErrorFromErrno(EAGAIN));
     }
 
@@ -134,11 +174,30 @@ class PrinterNode : public UsbBackend, public std::enable_shared_from_this<Print
   }
 
  private:
+  static constexpr int kHeldNodeRecheckMs = 20;
+
   static UsbReadResult Failure(int code) {
     return UsbReadResult{UsbReadOutcome::Failed, 0, ErrorFromErrno(code)};
   }
 
+  bool IdRequestRunning() {
+    std::lock_guard<std::mutex> lock(idMutex_);
+    return idRunning_;
+  }
+  void EndIdRequest() {
+    {
+      std::lock_guard<std::mutex> lock(idMutex_);
+      idRunning_ = false;
+    }
+    idFinished_.notify_all();
+  }
+
   const int fd_;
+  // idRunning_: a device-ID request is in the driver. Reads and writes are
+  // started under idMutex_, so none starts while it is set.
+  std::mutex idMutex_;
+  std::condition_variable idFinished_;
+  bool idRunning_ = false;
 };
 
 }  // namespace

@@ -4,6 +4,11 @@
 // close); writes go to that endpoint, reads come from the interface's bulk IN
 // endpoint, and the device ID is the printer class's GET_DEVICE_ID request.
 //
+// A bulk IN transfer shorter than the packet the device sends ends in
+// overflow and loses the packet, and a high-speed device sends up to 512
+// bytes in one. So each read asks for one whole packet and hands out what
+// the caller asks for, keeping the rest for the next read.
+//
 // Each open device has its own libusb context and one thread that handles its
 // events; every transfer is asynchronous and its caller waits for the
 // completion, so a read can be woken by cancelling its transfer.
@@ -89,7 +94,15 @@ struct PrinterInterface {
   int configIndex = 0;
   unsigned char bulkOut = 0;
   unsigned char bulkIn = 0;  // 0: the interface sends nothing back
+  std::size_t bulkInPacket = 0;  // the IN endpoint's largest packet
 };
+
+// The packet size field of an endpoint; bits 11 and 12 count extra
+// transactions of periodic endpoints and say nothing of a bulk packet.
+std::size_t PacketSize(const libusb_endpoint_descriptor& endpoint) {
+  const std::size_t size = endpoint.wMaxPacketSize & 0x7FF;
+  return size > 0 ? size : 64;  // a descriptor without one: the full-speed size
+}
 
 bool IsBulk(const libusb_endpoint_descriptor& endpoint) {
   return (endpoint.bmAttributes & 0x03) == LIBUSB_TRANSFER_TYPE_BULK;
@@ -112,7 +125,10 @@ bool FindPrinterInterface(libusb_device* device, PrinterInterface* found) {
         const libusb_endpoint_descriptor& endpoint = setting.endpoint[e];
         if (!IsBulk(endpoint)) continue;
         const bool in = endpoint.bEndpointAddress & LIBUSB_ENDPOINT_IN;
-        if (in && !candidate.bulkIn) candidate.bulkIn = endpoint.bEndpointAddress;
+        if (in && !candidate.bulkIn) {
+          candidate.bulkIn = endpoint.bEndpointAddress;
+          candidate.bulkInPacket = PacketSize(endpoint);
+        }
         if (!in && !candidate.bulkOut) candidate.bulkOut = endpoint.bEndpointAddress;
       }
       if (!candidate.bulkOut) continue;
@@ -148,7 +164,7 @@ class UsbfsDevice : public UsbBackend {
  public:
   UsbfsDevice(libusb_context* context, libusb_device_handle* handle, PrinterInterface interface)
       : context_(context), handle_(handle), interface_(interface),
-        readTransfer_(libusb_alloc_transfer(0)) {
+        readTransfer_(libusb_alloc_transfer(0)), packet_(interface.bulkInPacket) {
     events_ = std::thread([this] {
       while (!stop_.load()) {
         timeval tick{0, 200000};
@@ -175,10 +191,12 @@ class UsbfsDevice : public UsbBackend {
       wake.changed.wait(lock, [&] { return wake.signalledLocked(); });
       return UsbReadResult{UsbReadOutcome::Interrupted, 0, {}};
     }
+    if (kept_ > 0) return Handed(HandOutKept(buffer, capacity));
+    if (wake.Signalled()) return UsbReadResult{UsbReadOutcome::Interrupted, 0, {}};
     Completion completion{&wake.mutex, &wake.changed};
     libusb_transfer* transfer = readTransfer_.get();
-    libusb_fill_bulk_transfer(transfer, handle_, interface_.bulkIn, buffer,
-                              static_cast<int>(capacity), OnTransferDone, &completion, 0);
+    libusb_fill_bulk_transfer(transfer, handle_, interface_.bulkIn, packet_.data(),
+                              static_cast<int>(packet_.size()), OnTransferDone, &completion, 0);
     const int submitted = libusb_submit_transfer(transfer);
     if (submitted != 0) return UsbReadResult{UsbReadOutcome::Failed, 0, LibusbError(submitted)};
     {
@@ -191,13 +209,13 @@ class UsbfsDevice : public UsbBackend {
         wake.changed.wait(lock, [&] { return completion.done; });
       }
     }
-    const auto count = static_cast<std::size_t>(transfer->actual_length);
+    const auto count = std::min(static_cast<std::size_t>(transfer->actual_length), packet_.size());
     switch (transfer->status) {
-      case LIBUSB_TRANSFER_COMPLETED: return UsbReadResult{UsbReadOutcome::Data, count, {}};
+      case LIBUSB_TRANSFER_COMPLETED: return Handed(Keep(count, buffer, capacity));
       case LIBUSB_TRANSFER_CANCELLED:
         // Bytes that arrived before the cancel took effect are handed over,
         // not lost.
-        if (count > 0) return UsbReadResult{UsbReadOutcome::Data, count, {}};
+        if (count > 0) return Handed(Keep(count, buffer, capacity));
         return UsbReadResult{UsbReadOutcome::Interrupted, 0, {}};
       case LIBUSB_TRANSFER_STALL: libusb_clear_halt(handle_, interface_.bulkIn); break;
       default: break;
@@ -273,11 +291,38 @@ class UsbfsDevice : public UsbBackend {
     return 0;
   }
 
+  // The bytes of the last packet that its read had no room for: they come
+  // first at the next read. Under readMutex_.
+  UsbReadResult Handed(std::size_t count) const {
+    UsbReadResult result{UsbReadOutcome::Data, count, {}};
+    result.more = kept_ > 0;
+    return result;
+  }
+  std::size_t HandOutKept(unsigned char* buffer, std::size_t capacity) {
+    const std::size_t given = std::min(kept_, capacity);
+    std::memcpy(buffer, packet_.data() + keptFrom_, given);
+    keptFrom_ += given;
+    kept_ -= given;
+    return given;
+  }
+  // A packet of `count` bytes has arrived in packet_: hands out what fits and
+  // keeps the rest.
+  std::size_t Keep(std::size_t count, unsigned char* buffer, std::size_t capacity) {
+    const std::size_t given = std::min(count, capacity);
+    std::memcpy(buffer, packet_.data(), given);
+    keptFrom_ = given;
+    kept_ = count - given;
+    return given;
+  }
+
   libusb_context* context_;
   libusb_device_handle* handle_;
   const PrinterInterface interface_;
-  std::mutex readMutex_;  // one read at a time shares readTransfer_
+  std::mutex readMutex_;  // one read at a time shares readTransfer_ and packet_
   TransferPtr readTransfer_;
+  std::vector<unsigned char> packet_;  // one IN packet's room
+  std::size_t keptFrom_ = 0;
+  std::size_t kept_ = 0;
   std::atomic<bool> stop_{false};
   std::thread events_;
 };
@@ -319,7 +364,7 @@ std::shared_ptr<UsbBackend> OpenUsbfsNode(const std::string& path, Error* error)
   code = LIBUSB_ERROR_NOT_FOUND;
   if (device && !FindPrinterInterface(device, &interface)) code = LIBUSB_ERROR_NOT_SUPPORTED;
   else if (device) code = libusb_open(device, &handle);
-  if (count > 0) libusb_free_device_list(list, 1);
+  if (list) libusb_free_device_list(list, 1);  // an empty list is allocated too
   if (code == 0) {
     libusb_set_auto_detach_kernel_driver(handle, 1);  // not every platform can; then plain claim
     code = libusb_claim_interface(handle, interface.number);

@@ -43,7 +43,9 @@ UsbDeviceHandle UsbThread::DeviceHandle() const {
 void UsbThread::Execute() {
   unsigned char block[UsbBlockSize];
   UsbDeviceHandle device = nullptr;
-  while (WaitForNextRead(&device)) {
+  bool more = false;
+  while (WaitForNextRead(&device, more)) {
+    more = false;
     if (!device) {
       PauseAfterFailedRead();
       continue;
@@ -51,29 +53,37 @@ void UsbThread::Execute() {
     const os::UsbReadResult result = os::ReadUsbDevice(device, block, sizeof block);
     // Bytes a read took are stored even when a suspension came in meanwhile:
     // Suspend() has not returned yet, and they are the device's next bytes.
-    if (result.outcome == os::UsbReadOutcome::Data && result.count > 0)
+    if (result.outcome == os::UsbReadOutcome::Data && result.count > 0) {
       Store(block, static_cast<std::uint32_t>(result.count));
-    else if (result.outcome != os::UsbReadOutcome::Interrupted)
+      more = result.more;
+    } else if (result.outcome != os::UsbReadOutcome::Interrupted) {
       PauseAfterFailedRead();
+    }
   }
   std::lock_guard<std::mutex> lock(ControlLock);
   Ended = true;
   ControlChanged.notify_all();
 }
 
-bool UsbThread::WaitForNextRead(UsbDeviceHandle* device) {
+bool UsbThread::WaitForNextRead(UsbDeviceHandle* device, bool more) {
   std::unique_lock<std::mutex> lock(ControlLock);
   for (;;) {
     if (Terminated) return false;
+    const bool room = FreeRoom() >= static_cast<std::uint32_t>(UsbBlockSize);
+    // The rest of a packet that has reached the host is stored before the
+    // thread parks, as far as the ring has room: the device may be closed
+    // while the thread is parked, and the rest would go with it.
+    if (more && room) break;
     if (SuspendRequested) {
       Parked = true;
       ControlChanged.notify_all();
       ControlChanged.wait(lock, [this] { return !SuspendRequested || Terminated; });
       Parked = false;
+      more = false;
       continue;
     }
     // Hold back until a whole read fits; ReadBytes announces new room.
-    if (FreeRoom() < static_cast<std::uint32_t>(UsbBlockSize)) {
+    if (!room) {
       ControlChanged.wait(lock);
       continue;
     }
@@ -81,8 +91,10 @@ bool UsbThread::WaitForNextRead(UsbDeviceHandle* device) {
   }
   *device = Device;
   // Not suspended now, so an interrupt still set belongs to a suspension that
-  // is over; a later Suspend sets it again under this lock.
-  if (Device) os::ResetUsbReadInterrupt(Device);
+  // is over; a later Suspend sets it again under this lock. A suspension
+  // under way keeps it, and a read of the rest hands out only what the host
+  // has already.
+  if (Device && !SuspendRequested) os::ResetUsbReadInterrupt(Device);
   return true;
 }
 
@@ -137,7 +149,7 @@ int UsbThread::WriteBlock(const void* data, int n) {
   if (!data || n <= 0) return 0;
   const UsbDeviceHandle device = DeviceHandle();
   if (!device) return 0;
-  return os::WriteUsbDevice(device, data, static_cast<std::size_t>(n), UsbWriteTimeoutMs) ? n : 0;
+  return os::WriteUsbDevice(device, data, static_cast<std::size_t>(n), WriteTimeoutMs) ? n : 0;
 }
 
 void UsbThread::Suspend() {

@@ -15,9 +15,12 @@
 //  - Suspend() wakes a pending read and returns only once the thread is parked
 //    outside both locks; from then on it starts no read and takes no bytes
 //    until Resume(). Bytes that a read took before it noticed the suspension
-//    are stored before Suspend() returns; a read that was woken took nothing.
-//  - WriteBlock() blocks the caller for at most UsbWriteTimeoutMs; a write
-//    that times out leaves the thread's pending read alone.
+//    are stored before Suspend() returns, and so is the rest of a packet that
+//    has reached the host (while the ring has room); a read that was woken
+//    took nothing.
+//  - WriteBlock() blocks the caller for at most its write time-out
+//    (UsbWriteTimeoutMs unless a test shortens it); a write that times out
+//    leaves the thread's pending read alone.
 //  - The destructor wakes the thread and waits for it to end.
 // SetDeviceHandle is called only while the thread is suspended; the device
 // is closed (os::CloseUsbDevice) only then too.
@@ -59,9 +62,12 @@ class UsbThread {
   void SetDeviceHandle(UsbDeviceHandle device);
   UsbDeviceHandle DeviceHandle() const;
 
-  // Window thread: writes n bytes, waiting at most UsbWriteTimeoutMs; returns
-  // n when the device took them all, else 0 (also for n <= 0).
+  // Window thread: writes n bytes, waiting at most the write time-out;
+  // returns n when the device took them all, else 0 (also for n <= 0).
   int WriteBlock(const void* data, int n);
+  // The write time-out, UsbWriteTimeoutMs from the start; tests shorten it
+  // so as not to wait out the real one.
+  void SetWriteTimeoutMs(int ms) { WriteTimeoutMs = ms; }
   // Moves up to n unread bytes into dst in arrival order; returns the count.
   // Nothing beyond the bytes moved is written to dst.
   int ReadBytes(void* dst, int n);
@@ -79,11 +85,13 @@ class UsbThread {
   void Execute();
   // Parks while suspended and holds back while the ring is full; returns the
   // device to read, or false when the thread is to end.
-  bool WaitForNextRead(UsbDeviceHandle* device);
+  // more: the last read left bytes that the device layer hands out at once.
+  bool WaitForNextRead(UsbDeviceHandle* device, bool more);
   void PauseAfterFailedRead();
   void Store(const unsigned char* bytes, std::uint32_t n);
   std::uint32_t FreeRoom();
 
+  int WriteTimeoutMs = UsbWriteTimeoutMs;  // window thread only
   std::unique_ptr<unsigned char[]> Ring;  // UsbRingSize bytes
   std::mutex RingLock;
   std::uint32_t WritePosition = 0;

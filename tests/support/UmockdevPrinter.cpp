@@ -185,14 +185,7 @@ UmockdevPrinter::UmockdevPrinter(const Options& options) : state_(std::make_uniq
 }
 
 UmockdevPrinter::~UmockdevPrinter() {
-  {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    for (UMockdevIoctlClient* client : state_->unanswered) {
-      umockdev_ioctl_client_complete(client, -1, ETIMEDOUT);
-      g_object_unref(client);
-    }
-    state_->unanswered.clear();
-  }
+  setDeviceIdNeverAnswers(false);
   if (state_->handler) {
     umockdev_testbed_detach_ioctl(state_->testbed, nodePath().c_str(), nullptr);
     g_object_unref(state_->handler);
@@ -270,6 +263,12 @@ void UmockdevPrinter::failDeviceIdRequests(int count, int error) {
 void UmockdevPrinter::setDeviceIdNeverAnswers(bool never) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->neverAnswer = never;
+  if (never) return;
+  for (UMockdevIoctlClient* client : state_->unanswered) {
+    umockdev_ioctl_client_complete(client, -1, ETIMEDOUT);
+    g_object_unref(client);
+  }
+  state_->unanswered.clear();
 }
 
 int UmockdevPrinter::deviceIdRequests() const {

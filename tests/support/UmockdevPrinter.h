@@ -23,9 +23,11 @@
 //    with the reply set by setDeviceId()/setDeviceIdReply(), cut to len;
 //    failDeviceIdRequests(n) fails the next n requests first; with
 //    setDeviceIdNeverAnswers(true) requests stay unanswered (the caller's
-//    time-out must end them) until the printer is destroyed. umockdev serves
-//    one request of a descriptor at a time, so while one stays unanswered
-//    the node's reads and writes wait behind it.
+//    time-out must end them) until setDeviceIdNeverAnswers(false) or the
+//    printer's end fails them with ETIMEDOUT, as the kernel driver's own
+//    limit does. umockdev serves one request of a descriptor at a time, so
+//    while one stays unanswered the node's reads and writes wait behind it,
+//    as they wait for the driver's lock behind a request on a real node.
 // Handlers run on umockdev's worker thread; every member is thread-safe.
 #pragma once
 

@@ -13,10 +13,12 @@ namespace {
 
 // Device, configuration, interface (printer class, bidirectional) and its
 // bulk endpoints, as sysfs's "descriptors" attribute holds them.
-std::vector<unsigned char> Descriptors(UsbfsEmulator::Endpoints endpoints) {
+std::vector<unsigned char> Descriptors(UsbfsEmulator::Endpoints endpoints, int packetSize) {
   using Endpoints = UsbfsEmulator::Endpoints;
-  const std::vector<unsigned char> out = {0x07, 0x05, 0x01, 0x02, 0x40, 0x00, 0x00};
-  const std::vector<unsigned char> in = {0x07, 0x05, 0x81, 0x02, 0x40, 0x00, 0x00};
+  const auto low = static_cast<unsigned char>(packetSize & 0xFF);
+  const auto high = static_cast<unsigned char>(packetSize >> 8);
+  const std::vector<unsigned char> out = {0x07, 0x05, 0x01, 0x02, low, high, 0x00};
+  const std::vector<unsigned char> in = {0x07, 0x05, 0x81, 0x02, low, high, 0x00};
   std::vector<unsigned char> endpointBytes;
   if (endpoints != Endpoints::InOnly) endpointBytes.insert(endpointBytes.end(), out.begin(), out.end());
   if (endpoints != Endpoints::OutOnly) endpointBytes.insert(endpointBytes.end(), in.begin(), in.end());
@@ -52,7 +54,7 @@ std::string Hex(const std::vector<unsigned char>& bytes) {
   return out;
 }
 
-std::string Description(UsbfsEmulator::Endpoints endpoints) {
+std::string Description(UsbfsEmulator::Endpoints endpoints, int packetSize) {
   const std::string hub = "/devices/pci0000:00/0000:00:14.0/usb1";
   return "P: " + hub +
          "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=/dev/bus/usb/001/001\n"
@@ -61,14 +63,15 @@ std::string Description(UsbfsEmulator::Endpoints endpoints) {
          "E: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=/dev/bus/usb/001/002\n"
          "A: busnum=1\nA: devnum=2\nA: speed=480\nA: bConfigurationValue=1\\n\n"
          "A: idVendor=120a\nA: idProduct=0005\nA: manufacturer=Varnolt\nA: product=Bulk Printer\n"
-         "H: descriptors=" + Hex(Descriptors(endpoints)) + "\n\n";
+         "H: descriptors=" + Hex(Descriptors(endpoints, packetSize)) + "\n\n";
 }
 
 }  // namespace
 
-UsbfsEmulator::UsbfsEmulator(Endpoints endpoints) : testbed_(umockdev_testbed_new()) {
+UsbfsEmulator::UsbfsEmulator(Endpoints endpoints, int packetSize)
+    : testbed_(umockdev_testbed_new()), packetSize_(packetSize) {
   GError* error = nullptr;
-  if (!umockdev_testbed_add_from_string(testbed_, Description(endpoints).c_str(), &error)) {
+  if (!umockdev_testbed_add_from_string(testbed_, Description(endpoints, packetSize).c_str(), &error)) {
     qWarning("umockdev: %s", error ? error->message : "cannot add the device");
     g_clear_error(&error);
     return;
@@ -220,11 +223,30 @@ void UsbfsEmulator::Progress() {
     if (stallRead_) {
       stallRead_ = false;
       Finish(urb, -EPIPE, 0);
-    } else if (!reply_.isEmpty()) {
-      const int n = std::min<int>(fields->buffer_length, static_cast<int>(reply_.size()));
-      std::memcpy(urb.buffer->data, reply_.constData(), static_cast<size_t>(n));
-      reply_.remove(0, n);
-      Finish(urb, 0, n);
+    } else {
+      Fill(urb);
+    }
+  }
+}
+
+// As the host controller does: packets go into the URB one after the other;
+// a full URB or a short packet completes it, and a packet larger than the
+// room left ends it in overflow, the packet lost.
+void UsbfsEmulator::Fill(Urb& urb) {
+  auto* fields = reinterpret_cast<usbdevfs_urb*>(urb.urb->data);
+  while (!packets_.isEmpty()) {
+    const QByteArray packet = packets_.takeFirst();
+    const int room = fields->buffer_length - urb.filled;
+    if (packet.size() > room) {
+      std::memcpy(urb.buffer->data + urb.filled, packet.constData(), static_cast<size_t>(room));
+      Finish(urb, -EOVERFLOW, urb.filled + room);
+      return;
+    }
+    std::memcpy(urb.buffer->data + urb.filled, packet.constData(), static_cast<size_t>(packet.size()));
+    urb.filled += static_cast<int>(packet.size());
+    if (packet.size() < packetSize_ || urb.filled == fields->buffer_length) {
+      Finish(urb, 0, urb.filled);
+      return;
     }
   }
 }
@@ -252,7 +274,7 @@ QByteArray UsbfsEmulator::written() const {
 }
 void UsbfsEmulator::sendReply(const QByteArray& bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
-  reply_.append(bytes);
+  for (qsizetype at = 0; at < bytes.size(); at += packetSize_) packets_.append(bytes.mid(at, packetSize_));
 }
 void UsbfsEmulator::setDeviceId(const QByteArray& reply) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -4,8 +4,10 @@
 // whose ioctls are answered here: capabilities, claim and release, URB
 // submit, reap (EAGAIN while nothing is done), discard, clear-halt, and
 // GETDRIVER (ENODATA: no kernel driver bound).
-// Bulk OUT data is captured; bulk IN URBs complete from queued replies;
-// control URBs answer the printer class GET_DEVICE_ID request.
+// Bulk OUT data is captured; bulk IN URBs complete from queued replies, sent
+// in packets of the endpoints' size as a device does (a URB too short for a
+// packet ends in overflow and loses it); control URBs answer the printer
+// class GET_DEVICE_ID request.
 // Handlers run on umockdev's worker thread; every member is thread-safe.
 #pragma once
 
@@ -25,11 +27,15 @@ class UsbfsEmulator {
   // 0x82) and interface 1 the printer (bulk 0x01 and 0x81).
   enum class Endpoints { OutAndIn, OutOnly, InOnly, StorageThenPrinter };
 
-  explicit UsbfsEmulator(Endpoints endpoints = Endpoints::OutAndIn);
+  // packetSize: the bulk endpoints' largest packet (64 at full speed, 512 at
+  // high speed).
+  explicit UsbfsEmulator(Endpoints endpoints = Endpoints::OutAndIn, int packetSize = 64);
   ~UsbfsEmulator();
   bool isValid() const { return umockdev_in_mock_environment() && handler_ != nullptr; }
 
   QByteArray written() const;
+  // One transfer of the device: its packets, the last one short (or the
+  // packets all full when the size is a multiple of the packet size).
   void sendReply(const QByteArray& bytes);
   void setDeviceId(const QByteArray& reply);
   // OUT URBs stay pending until discarded (a device that takes nothing).
@@ -50,6 +56,7 @@ class UsbfsEmulator {
     UMockdevIoctlData* urb = nullptr;     // the client's usbdevfs_urb
     UMockdevIoctlData* buffer = nullptr;  // its data buffer
     unsigned long address = 0;            // where the URB lives in the client
+    int filled = 0;                       // bytes of IN packets so far
     bool done = false;
   };
   static gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self);
@@ -57,6 +64,7 @@ class UsbfsEmulator {
   void Submit(UMockdevIoctlClient* client);
   void Reap(UMockdevIoctlClient* client);
   void Finish(Urb& urb, int status, int actual);
+  void Fill(Urb& urb);  // under mutex_
   void Progress();  // completes what can complete now; under mutex_
 
   UMockdevTestbed* testbed_ = nullptr;
@@ -64,7 +72,8 @@ class UsbfsEmulator {
   mutable std::mutex mutex_;
   std::vector<Urb> urbs_;
   QByteArray written_;
-  QByteArray reply_;
+  const int packetSize_;
+  QList<QByteArray> packets_;  // IN packets the device has ready
   QByteArray deviceId_;
   QByteArray lastSetup_;
   bool holdWrites_ = false;

@@ -1,6 +1,8 @@
 // The printer node end to end over an emulated printer: the device list,
 // 64-byte sends, replies gathered by the reader, and the device-ID query.
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 #include "os/UsbDevice.h"
 #include "ports/UsbDeviceList.h"
@@ -30,6 +32,7 @@ class TestUsbPrinterNode : public QObject {
   void deviceIdQuery();
   void queryWhileReaderRunsSharesTheOpenDevice();
   void deviceThatNeverAnswersTimesOut();
+  void stalledQueryHoldsUpNeitherReaderNorWriter();
   void writeThePrinterRefusesTimesOut();
   void openOfMissingNodeFails();
 };
@@ -160,6 +163,58 @@ void TestUsbPrinterNode::deviceThatNeverAnswersTimesOut() {
   QCOMPARE(got, std::size_t{0});
   QCOMPARE(error.status, os::Status::TimedOut);
   os::CloseUsbDevice(device);
+}
+
+// A request that its query gave up on keeps the node busy until the driver
+// ends it, and the node's reads and writes wait behind it. The reader must
+// still stop when asked, and a write must fail within its own limit, while
+// the request lasts; once it has ended, both go on.
+void TestUsbPrinterNode::stalledQueryHoldsUpNeitherReaderNorWriter() {
+  UmockdevPrinter printer;
+  QVERIFY(printer.isValid());
+  printer.setDeviceIdNeverAnswers(true);
+  os::UsbDevice* device = os::OpenUsbDevice(UmockdevPrinter::nodePath());
+  QVERIFY(device);
+  RunningReader running(device);
+  UsbThread& reader = running.reader;
+  os::UsbDevice* queryDevice = os::OpenUsbDevice(UmockdevPrinter::nodePath());
+  QVERIFY(queryDevice);
+  bool ok = true;
+  Query(queryDevice, &ok, 300);
+  QVERIFY(!ok);
+  os::CloseUsbDevice(queryDevice);
+  printer.sendReply("late");  // the node turns readable behind the request
+  QThread::msleep(50);
+
+  // On a thread of its own, so that a wait behind the request cannot hang
+  // the test: the request is ended below if the thread is not done in time.
+  std::atomic<bool> done{false};
+  qint64 suspendMs = -1, writeMs = -1;
+  bool written = true;
+  os::Error writeError;
+  std::thread window([&] {
+    QElapsedTimer timer;
+    timer.start();
+    reader.Suspend();
+    suspendMs = timer.restart();
+    written = os::WriteUsbDevice(device, "abc", 3, 300, nullptr, &writeError);
+    writeMs = timer.elapsed();
+    done = true;
+  });
+  QDeadlineTimer deadline(3000);
+  while (!done && !deadline.hasExpired()) QThread::msleep(5);
+  printer.setDeviceIdNeverAnswers(false);  // the driver's own limit ends the request
+  window.join();
+  QVERIFY2(suspendMs < 1000, qPrintable(QString::number(suspendMs)));
+  QVERIFY(!written);
+  QCOMPARE(writeError.status, os::Status::TimedOut);
+  QVERIFY2(writeMs < 1500, qPrintable(QString::number(writeMs)));
+  QVERIFY(printer.written().isEmpty());
+
+  reader.Resume();
+  QCOMPARE(Take(reader, 4), QByteArray("late"));
+  QVERIFY(os::WriteUsbDevice(device, "abc", 3, 1000));
+  QCOMPARE(printer.written(), QByteArray("abc"));
 }
 
 void TestUsbPrinterNode::writeThePrinterRefusesTimesOut() {

@@ -93,33 +93,52 @@ void TestUsbThread::readBytesMovesAtMostN() {
   StopReading(reader);
 }
 
-// The device streams more than the ring holds while nobody takes: the thread
-// holds back, then the slow poller gets every byte in order, across the wrap
-// from the last position to the first.
+// The device streams more than the ring holds while a slow poller takes it in
+// 1000-byte pieces. A 10-byte lead-in puts every later 64-byte read off the
+// ring's 64-byte grid, so one read is split at the wrap from the last
+// position to the first, and the room the poller leaves is mostly less than
+// a whole read: the thread must hold back then, not store part of a read.
+// Every byte comes out once, in order.
 void TestUsbThread::fullRingHoldsBackAndLosesNothing() {
   SocketDevice device;
   UsbThread reader(true);
   StartReading(reader, device.device);
+  const QByteArray leadIn = Pattern(10, 7);
+  QVERIFY(device.send(leadIn));
+  QVERIFY(WaitForAvailable(reader, 10));  // a read of its own
+
   const int total = static_cast<int>(UsbRingSize) + 300000;
   const QByteArray stream = Pattern(total, 5);
-  std::thread sender([&] { device.send(stream); });
-
+  std::atomic<bool> sent{false};
+  std::thread sender([&] {
+    device.send(stream);
+    sent = true;
+  });
+  // The ring fills until less than a read's room is left.
   QVERIFY(WaitForAvailable(reader, static_cast<int>(UsbRingSize) - UsbBlockSize + 1, 20000));
   QThread::msleep(50);  // the thread now holds back; the ring must not grow past its size
   QVERIFY(reader.BytesAvailable() <= static_cast<int>(UsbRingSize));
 
   QByteArray received;
-  QByteArray chunk(4096, '\0');
+  QByteArray chunk(1000, '\0');
   QDeadlineTimer deadline(30000);
-  while (received.size() < total && !deadline.hasExpired()) {
+  QElapsedTimer idle;  // since the last piece, once everything is sent
+  idle.start();
+  int pieces = 0;
+  while (received.size() < total + leadIn.size() && !deadline.hasExpired() &&
+         !(sent && idle.elapsed() > 300)) {
     const int n = reader.ReadBytes(chunk.data(), chunk.size());
     QVERIFY(reader.BytesAvailable() <= static_cast<int>(UsbRingSize));
-    if (n > 0) received.append(chunk.constData(), n);
-    else QThread::msleep(1);
+    if (n > 0) {
+      received.append(chunk.constData(), n);
+      idle.restart();
+    }
+    // Slow: the thread refills the room of each piece before the next.
+    if (n == 0 || ++pieces % 8 == 0) QThread::usleep(500);
   }
   sender.join();
-  QCOMPARE(received.size(), total);
-  QVERIFY(received == stream);
+  QCOMPARE(received.size(), total + leadIn.size());
+  QVERIFY(received == leadIn + stream);
   StopReading(reader);
 }
 
@@ -164,6 +183,8 @@ void TestUsbThread::writeTheDeviceNeverTakesTimesOutWhileReadsGoOn() {
   os::UsbDevice* device = os::AdoptUsbDescriptor(fds[0]);
   QVERIFY(device);
   UsbThread reader(true);
+  const int timeoutMs = 800;  // shorter than the real one, long beside the reply's 300 ms
+  reader.SetWriteTimeoutMs(timeoutMs);
   StartReading(reader, device);
 
   // While the window thread waits in the write, the device answers.
@@ -183,7 +204,7 @@ void TestUsbThread::writeTheDeviceNeverTakesTimesOutWhileReadsGoOn() {
   writing = false;
   const qint64 waited = timer.elapsed();
   answer.join();
-  QVERIFY2(waited >= UsbWriteTimeoutMs - 100, qPrintable(QString::number(waited)));
+  QVERIFY2(waited >= timeoutMs - 100, qPrintable(QString::number(waited)));
   QVERIFY(readDuringWrite.load());
   QCOMPARE(Take(reader, 50), Pattern(50, 4));
 
@@ -255,9 +276,25 @@ void TestUsbThread::failingDeviceKeepsThreadResponsive() {
   QVERIFY(timer.elapsed() < 1000);
   QCOMPARE(reader.BytesAvailable(), 0);
   reader.SetDeviceHandle(nullptr);
-  reader.Resume();  // running without a device: nothing to read, still responsive
+  device.closeHandle();
+
+  // Running without a device: nothing is read or written, and the thread
+  // still stops when asked and reads the next device it is given.
+  reader.Resume();
+  QVERIFY(!reader.IsSuspended());
+  QCOMPARE(reader.WriteBlock("x", 1), 0);
   QThread::msleep(20);
+  QCOMPARE(reader.BytesAvailable(), 0);
+  timer.restart();
   reader.Suspend();
+  QVERIFY(timer.elapsed() < 1000);
+  QVERIFY(reader.IsSuspended());
+  SocketDevice next;
+  QVERIFY(next.device);
+  StartReading(reader, next.device);
+  QVERIFY(next.send("alive"));
+  QCOMPARE(Take(reader, 5), QByteArray("alive"));
+  StopReading(reader);
 }
 
 QTEST_GUILESS_MAIN(TestUsbThread)

@@ -1,7 +1,9 @@
 // "Get USB" and "Get Usb ID" over an emulated USB printer.
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "support/MainWindowFixture.h"
 #include "support/UmockdevPrinter.h"
@@ -41,7 +43,7 @@ class TestUsbId : public QObject {
   void triesUntilAnswer();
   void replyText_data();
   void replyText();
-  void stalledDeviceEndsTheCommand();
+  void stalledRequestEndsTheCommandAndHoldsUpNoSend();
   void idWhileUsbSendDeviceIsOpen();
 };
 
@@ -150,25 +152,6 @@ void TestUsbId::replyText() {
   QCOMPARE(printer.deviceIdRequests(), 1);
 }
 
-void TestUsbId::stalledDeviceEndsTheCommand() {
-  UmockdevPrinter printer;
-  QVERIFY(printer.isValid());
-  printer.setDeviceIdNeverAnswers(true);
-  MainWindowFixture fixture;
-  TFormMain& window = fixture.Start();
-
-  // The two-second limit holds for the command as a whole, not for each of
-  // its four tries: the stalled request uses it up and no try follows. The
-  // bound leaves room for a slow machine and still tells four limits apart.
-  QElapsedTimer clock;
-  clock.start();
-  window.Button1->click();
-  const qint64 took = clock.elapsed();
-  QCOMPARE(window.EditDeviceIO->text(), IdFail);
-  QCOMPARE(printer.deviceIdRequests(), 1);
-  QVERIFY2(took < 3 * 2000, qPrintable(QString::number(took)));
-}
-
 void TestUsbId::idWhileUsbSendDeviceIsOpen() {
   UmockdevPrinter printer;
   QVERIFY(printer.isValid());
@@ -188,6 +171,52 @@ void TestUsbId::idWhileUsbSendDeviceIsOpen() {
 
   printer.sendReply("after");
   QTRY_COMPARE_WITH_TIMEOUT(window.RichEditRText->Text(), QByteArray("before;after"), 3000);
+}
+
+// A stalled request: the two-second limit holds for the command as a whole,
+// not for each of its four tries, so the stalled request uses it up and no
+// try follows (the bound leaves room for a slow machine and still tells four
+// limits apart). The request then keeps the printer busy until its driver
+// ends it; a USB send meanwhile must not freeze the window behind it: it
+// reopens the device and sets the reader going at once, and the replies reach
+// the views once the request has ended.
+void TestUsbId::stalledRequestEndsTheCommandAndHoldsUpNoSend() {
+  UmockdevPrinter printer;
+  QVERIFY(printer.isValid());
+  printer.setDeviceIdNeverAnswers(true);
+  MainWindowFixture fixture;
+  TFormMain& window = fixture.Start();
+  window.CheckBoxUsbEnable->setChecked(true);
+  QVERIFY(window.OpenUsbPort());
+
+  QElapsedTimer clock;
+  clock.start();
+  window.Button1->click();
+  qint64 took = clock.elapsed();
+  QCOMPARE(window.EditDeviceIO->text(), IdFail);
+  QCOMPARE(printer.deviceIdRequests(), 1);
+  QVERIFY2(took < 3 * 2000, qPrintable(QString::number(took)));
+
+  printer.sendReply("late");  // the node turns readable behind the request
+  QTest::qWait(50);
+  // Should the send wait behind the request after all, this ends the request
+  // (as the driver's own limit would) so that the test fails instead of
+  // hanging.
+  std::atomic<bool> sent{false};
+  std::thread limit([&] {
+    QDeadlineTimer deadline(3000);
+    while (!sent && !deadline.hasExpired()) QThread::msleep(5);
+    printer.setDeviceIdNeverAnswers(false);
+  });
+  clock.restart();
+  window.TransmitUsb(0, nullptr);
+  took = clock.elapsed();
+  sent = true;
+  limit.join();
+  QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+  QCOMPARE(window.EditTLength->text(), QStringLiteral("0/0"));
+  QVERIFY(window.UsbOpen);
+  QTRY_COMPARE_WITH_TIMEOUT(window.RichEditRText->Text(), QByteArray("late"), 3000);
 }
 
 QTEST_MAIN(TestUsbId)
