@@ -14,12 +14,6 @@
 #include "toolkit/SocketStream.h"
 #include "toolkit/StrToInt.h"
 
-inline constexpr int TcpChunkSize = 256;
-inline constexpr int TcpReadSize = 4096;
-inline constexpr int TcpStreamTimeout = 15000;
-inline constexpr int TcpReplyWait = 10;
-inline constexpr int TcpTailWait = 3000;
-
 namespace {
 // Reads replies once into the receive buffer, asking for no more than the room
 // left so that bytes which do not fit stay in the connection. Returns false
@@ -56,13 +50,14 @@ void TFormMain::TransmitTcp(std::int32_t count, const std::uint8_t* bytes) {
   // The exception's message is UTF-8, so the text goes in as UTF-8 too; only
   // ASCII characters can be part of a number either way.
   ClientSocket1.Port = StrToInt(FromLatin1(EditPort->Text()).toStdString());
+  ClientSocket1.ConnectTimeoutMs = TcpTimeLimits.ConnectTimeoutMs;
   try {
     ClientSocket1.Open();
   } catch (const std::exception&) {
     ShowMessage("Open Socket Error");
     return;
   }
-  auto stream = std::make_unique<SocketStream>(ClientSocket1, TcpStreamTimeout);
+  auto stream = std::make_unique<SocketStream>(ClientSocket1, TcpTimeLimits.StreamTimeoutMs);
   OpenTransferFrame();
   // A socket error in mid-transfer still releases the stream, closes the
   // connection and the frame, so the next send works; then it is shown.
@@ -85,14 +80,14 @@ void TFormMain::TransmitTcp(std::int32_t count, const std::uint8_t* bytes) {
       remaining -= chunk;
       next += chunk;
       SetProgressText(count - remaining, count);
-      if (stream->WaitForData(TcpReplyWait)) ReadReplies(*stream, TcpReceiveBuffer, TcpReceiveCount);
+      if (stream->WaitForData(TcpTimeLimits.ReplyWaitMs)) ReadReplies(*stream, TcpReceiveBuffer, TcpReceiveCount);
       if (CancelCheck()) break;
     }
     if (CheckBoxEthernet->isChecked()) {
       // The tail ends after 3 s without replies, and also when the peer has
       // closed or the buffer stays full: then the connection is readable
       // without anything to take.
-      while (stream->WaitForData(TcpTailWait)) {
+      while (stream->WaitForData(TcpTimeLimits.TailWaitMs)) {
         if (!ReadReplies(*stream, TcpReceiveBuffer, TcpReceiveCount)) {
           if (stream->PeerClosed() || !WaitForRoomInTcpBuffer()) break;
           continue;
