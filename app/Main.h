@@ -150,6 +150,10 @@ class TFormMain : public QMainWindow, public Ui::TFormMain {
   void ApplyFontToViews();
   int SelectedUsbIndex() const;
   bool WaitForRoomInTcpBuffer();
+  // Appends a display block to a view; a large one in slices with the queued
+  // messages run between them. False when "Clear" ran in between, which
+  // leaves the rest of the display step to show nothing.
+  bool AppendToView(ReceiveView& view, const char* bytes, qsizetype n, bool linesEndAtLfOnly);
 
   QString lastSaveName_;          // the save dialog offers the name chosen last
 

@@ -1,0 +1,64 @@
+// Appending a large display block to a receive view a slice at a time, with
+// the queued messages run between slices, so that the window goes on
+// answering while a whole log goes in. What the view ends up holding is what
+// one append of the whole block would leave.
+#include <algorithm>
+#include <cstring>
+
+#include "Main.h"
+#include "toolkit/ProcessMessages.h"
+
+namespace {
+
+// About 10 ms of a view's append work on this kind of machine.
+constexpr qsizetype AppendSliceSize = 512 * 1024;
+
+// How many leading bytes of the block one append of the whole block would
+// drop, together with all of the old text; 0 when that is not certain. The
+// view drops whole lines from the top, or the oldest characters of a line
+// that alone passes the maximum. A position just after an LF starts a line
+// whatever else ends lines in the view; with `linesEndAtLfOnly` nothing else
+// does, so a longer line is known to be cut exactly at the limit.
+qsizetype DroppedFromBlock(const char* bytes, qsizetype n, qsizetype oldLength, qsizetype max, bool linesEndAtLfOnly) {
+  // (The old text's length does not matter: the cut lies in the block only
+  // when the block alone passes the maximum, and then the old text goes.)
+  static_cast<void>(oldLength);
+  const qsizetype cut = n - max;  // the fewest bytes of the block to drop
+  if (cut <= 0) return 0;
+  qsizetype lineStart = -1;  // of the line that holds the cut, when it starts in the block
+  for (qsizetype i = cut; i > 0; --i) {
+    if (bytes[i - 1] == '\n') {
+      lineStart = i;
+      break;
+    }
+  }
+  if (!linesEndAtLfOnly || lineStart == cut) return std::max<qsizetype>(lineStart, 0);
+  const void* lf = std::memchr(bytes + cut, '\n', static_cast<std::size_t>(n - cut));
+  const qsizetype next = lf ? static_cast<const char*>(lf) - bytes + 1 : n;
+  // A line that starts before the block is longer still than its part here.
+  if (next - std::max<qsizetype>(lineStart, 0) > max) return cut;
+  return std::max<qsizetype>(lineStart, 0);
+}
+
+}  // namespace
+
+bool TFormMain::AppendToView(ReceiveView& view, const char* bytes, qsizetype n, bool linesEndAtLfOnly) {
+  if (n <= AppendSliceSize) {
+    view.Append(bytes, n);
+    return true;
+  }
+  const qsizetype skip = DroppedFromBlock(bytes, n, view.Length(), view.MaxLength(), linesEndAtLfOnly);
+  if (skip > 0) view.Clear();  // the old text would go whole
+  // The display step runs inside a tick, or inside the start-up load that
+  // holds the tick's guard: no other block reaches the view meanwhile.
+  qsizetype expected = view.Length();
+  for (qsizetype done = skip; done < n;) {
+    if (view.Length() != expected) return false;  // "Clear" ran meanwhile: it comes after this block
+    const qsizetype slice = std::min(AppendSliceSize, n - done);
+    view.Append(bytes + done, slice);
+    done += slice;
+    expected = view.Length();
+    if (done < n) ProcessMessagesFully();  // input and timers too, not only posted events
+  }
+  return view.Length() == expected;
+}
