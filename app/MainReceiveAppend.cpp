@@ -10,8 +10,20 @@
 
 namespace {
 
-// About 10 ms of a view's append work on this kind of machine.
+// A few milliseconds of a view's append work on this kind of machine: its
+// cost goes with the bytes and with the lines.
 constexpr qsizetype AppendSliceSize = 512 * 1024;
+constexpr qsizetype AppendSliceLines = 16 * 1024;
+
+// The end of the slice that starts at `from`: at most AppendSliceSize bytes
+// and AppendSliceLines line feeds.
+qsizetype SliceEnd(const char* bytes, qsizetype from, qsizetype n) {
+  const qsizetype limit = std::min(n, from + AppendSliceSize);
+  qsizetype lines = 0;
+  for (qsizetype i = from; i < limit; ++i)
+    if (bytes[i] == '\n' && ++lines == AppendSliceLines) return i + 1;
+  return limit;
+}
 
 // How many leading bytes of the block one append of the whole block would
 // drop, together with all of the old text; 0 when that is not certain. The
@@ -43,7 +55,7 @@ qsizetype DroppedFromBlock(const char* bytes, qsizetype n, qsizetype oldLength, 
 }  // namespace
 
 bool TFormMain::AppendToView(ReceiveView& view, const char* bytes, qsizetype n, bool linesEndAtLfOnly) {
-  if (n <= AppendSliceSize) {
+  if (SliceEnd(bytes, 0, n) == n) {
     view.Append(bytes, n);
     return true;
   }
@@ -54,11 +66,17 @@ bool TFormMain::AppendToView(ReceiveView& view, const char* bytes, qsizetype n, 
   qsizetype expected = view.Length();
   for (qsizetype done = skip; done < n;) {
     if (view.Length() != expected) return false;  // "Clear" ran meanwhile: it comes after this block
-    const qsizetype slice = std::min(AppendSliceSize, n - done);
-    view.Append(bytes + done, slice);
-    done += slice;
+    const qsizetype end = SliceEnd(bytes, done, n);
+    view.Append(bytes + done, end - done);
+    done = end;
     expected = view.Length();
-    if (done < n) ProcessMessagesFully();  // input and timers too, not only posted events
+    // The view may draw between slices: its scroll bar appears (and its rows
+    // are laid out for the narrower width) while it holds little. The last
+    // slice is followed by messages too, before the caller's next work.
+    view.ScrollToBottom();
+    view.EndUpdate();
+    ProcessMessagesFully();  // input and timers too, not only posted events
+    view.BeginUpdate();
   }
   return view.Length() == expected;
 }
