@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "Main.h"
+#include "toolkit/CoalescedRepaint.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Latin1.h"
 #include "toolkit/ProcessMessages.h"
@@ -71,17 +72,25 @@ void TFormMain::TransmitTcp(std::int32_t count, const std::uint8_t* bytes) {
   try {
     std::int32_t remaining = count;
     const std::uint8_t* next = bytes;
-    while (remaining > 0) {
-      const int chunk = std::min<std::int32_t>(remaining, TcpChunkSize);
-      if (stream->Write(next, chunk) == 0) {
-        ShowMessage("Send Data Error");
-        break;
+    {
+      // The progress text is set after every chunk but drawn at most every
+      // 50 ms: drawing it (and the group behind it) at each cancel check
+      // would take a good part of the chunk's time.
+      CoalescedRepaint progressRepaint(EditTLength, 50);
+      while (remaining > 0) {
+        const int chunk = std::min<std::int32_t>(remaining, TcpChunkSize);
+        if (stream->Write(next, chunk) == 0) {
+          progressRepaint.DrawNow();
+          ShowMessage("Send Data Error");
+          break;
+        }
+        remaining -= chunk;
+        next += chunk;
+        progressRepaint.BeforeChange();
+        SetProgressText(count - remaining, count);
+        if (stream->WaitForData(TcpTimeLimits.ReplyWaitMs)) ReadReplies(*stream, TcpReceiveBuffer, TcpReceiveCount);
+        if (CancelCheck()) break;
       }
-      remaining -= chunk;
-      next += chunk;
-      SetProgressText(count - remaining, count);
-      if (stream->WaitForData(TcpTimeLimits.ReplyWaitMs)) ReadReplies(*stream, TcpReceiveBuffer, TcpReceiveCount);
-      if (CancelCheck()) break;
     }
     if (CheckBoxEthernet->isChecked()) {
       // The tail ends after 3 s without replies, and also when the peer has

@@ -94,6 +94,7 @@ void TestSendTcp::chunksOf256WithProgressAndTheReplyTail() {
   const qint64 took = clock.elapsed();
   QCOMPARE(progress.texts, (QStringList{"256/600", "512/600", "600/600"}));
   QCOMPARE(frames, QStringList(3, Transferring + "Transmit data..."));
+  QVERIFY(bench.window->EditTLength->updatesEnabled());  // drawn again once the chunks are sent
   QVERIFY(peer.waitForReceived(600));
   QCOMPARE(peer.received(), block);
   QVERIFY(WaitUntil([&] { return peer.closedBySender() == 1; }, 2000));  // closed at the end
@@ -335,9 +336,11 @@ void TestSendTcp::peerThatStopsReadingGivesSendDataError() {
   QObject::connect(bench.window->EditTLength, &QLineEdit::textChanged, [&] { sinceLastChunk.restart(); });
   QString atMessage;
   qint64 stalledFor = -1;
+  bool progressDrawnAtMessage = false;
   bench.fixture.dialogs.onMessage = [&](const QString&) {
     stalledFor = sinceLastChunk.elapsed();
     atMessage = FrameButtons(*bench.window) + bench.status() + "|" + bench.progress();
+    progressDrawnAtMessage = bench.window->EditTLength->updatesEnabled();
   };
   const QByteArray block = LetterPattern(256 * 400);
   bench.send(block);
@@ -347,6 +350,7 @@ void TestSendTcp::peerThatStopsReadingGivesSendDataError() {
   QVERIFY2(stalledFor >= limitMs && stalledFor < limitMs + 450, qPrintable(QString("%1 ms").arg(stalledFor)));
   QCOMPARE(bench.fixture.dialogs.messages, QStringList{"Send Data Error"});
   QVERIFY2(atMessage.startsWith(Transferring + "Transmit data...|"), qPrintable(atMessage));
+  QVERIFY(progressDrawnAtMessage);
   const QString sentBefore = atMessage.section('|', 1);
   QVERIFY2(sentBefore.endsWith("/102400") && sentBefore != "102400/102400", qPrintable(sentBefore));
   QCOMPARE(bench.progress(), QString("102400/102400"));
@@ -399,6 +403,7 @@ void TestSendTcp::resetMidTransferReachesTheExceptionDisplay() {
   w.EditPort->SetText(QByteArray::number(resetter.port()));
   QVERIFY_THROWS_EXCEPTION(ESocketError, bench.send(block));
   QCOMPARE(FrameButtons(w), Idle);
+  QVERIFY(w.EditTLength->updatesEnabled());
   QVERIFY(!w.ClientSocket1.Active());
 }
 
