@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleFactory>
 #include <QStyleOption>
 #include <qdrawutil.h>
 
@@ -12,6 +13,8 @@ namespace {
 
 class ClassicGroupBoxStyle : public QProxyStyle {
  public:
+  using QProxyStyle::QProxyStyle;
+
   // The common style's group box geometry and drawing: caption centred on
   // the frame's top line, the frame cut out behind the caption.
   QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
@@ -49,7 +52,8 @@ class ClassicGroupBoxStyle : public QProxyStyle {
 QStyle* GroupBoxStyle() {
   static QPointer<QStyle> style;
   if (!style) {
-    style = new ClassicGroupBoxStyle;
+    // Over a style of the application's kind (the proxy owns it).
+    style = new ClassicGroupBoxStyle(QStyleFactory::create(QApplication::style()->name()));
     style->setParent(qApp);
   }
   return style;
