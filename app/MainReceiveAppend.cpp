@@ -26,15 +26,14 @@ qsizetype SliceEnd(const char* bytes, qsizetype from, qsizetype n) {
 }
 
 // How many leading bytes of the block one append of the whole block would
-// drop, together with all of the old text; 0 when that is not certain. The
+// drop, together with all of the old text; 0 when that is not certain. (The
+// cut lies in the block only when the block alone passes the maximum, and
+// then the old text goes whatever its length.) The
 // view drops whole lines from the top, or the oldest characters of a line
 // that alone passes the maximum. A position just after an LF starts a line
 // whatever else ends lines in the view; with `linesEndAtLfOnly` nothing else
 // does, so a longer line is known to be cut exactly at the limit.
-qsizetype DroppedFromBlock(const char* bytes, qsizetype n, qsizetype oldLength, qsizetype max, bool linesEndAtLfOnly) {
-  // (The old text's length does not matter: the cut lies in the block only
-  // when the block alone passes the maximum, and then the old text goes.)
-  static_cast<void>(oldLength);
+qsizetype DroppedFromBlock(const char* bytes, qsizetype n, qsizetype max, bool linesEndAtLfOnly) {
   const qsizetype cut = n - max;  // the fewest bytes of the block to drop
   if (cut <= 0) return 0;
   qsizetype lineStart = -1;  // of the line that holds the cut, when it starts in the block
@@ -59,7 +58,7 @@ bool TFormMain::AppendToView(ReceiveView& view, const char* bytes, qsizetype n, 
     view.Append(bytes, n);
     return true;
   }
-  const qsizetype skip = DroppedFromBlock(bytes, n, view.Length(), view.MaxLength(), linesEndAtLfOnly);
+  const qsizetype skip = DroppedFromBlock(bytes, n, view.MaxLength(), linesEndAtLfOnly);
   if (skip > 0) view.Clear();  // the old text would go whole
   // The display step runs inside a tick, or inside the start-up load that
   // holds the tick's guard: no other block reaches the view meanwhile.
