@@ -1,8 +1,8 @@
 // The main window's controls at their layout sizes draw whole: every radio
 // button has room for its indicator and text inside its group's frame; the
-// status bar's panels stand side by side from the bar's left edge; no group
-// caption is covered by a control or crossed by its frame's top line
-// running through a control.
+// status bar's panels stand side by side from the bar's left edge; every
+// control of a group lies inside the group's frame, below its caption, and
+// no control lies on a caption's letters.
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
