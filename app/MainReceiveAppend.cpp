@@ -16,9 +16,11 @@ constexpr qsizetype AppendSliceSize = 512 * 1024;
 constexpr qsizetype AppendSliceLines = 16 * 1024;
 
 // The end of the slice that starts at `from`: at most AppendSliceSize bytes
-// and AppendSliceLines line feeds.
+// (and a CR's LF) and AppendSliceLines line feeds. A CR LF pair stays in one
+// slice, so that no slice ends in what could be read as a lone CR.
 qsizetype SliceEnd(const char* bytes, qsizetype from, qsizetype n) {
-  const qsizetype limit = std::min(n, from + AppendSliceSize);
+  qsizetype limit = std::min(n, from + AppendSliceSize);
+  if (limit < n && bytes[limit - 1] == '\r' && bytes[limit] == '\n') ++limit;
   qsizetype lines = 0;
   for (qsizetype i = from; i < limit; ++i)
     if (bytes[i] == '\n' && ++lines == AppendSliceLines) return i + 1;
