@@ -16,6 +16,7 @@
 #include "ports/SerialSettings.h"
 #include "ports/UsbDeviceList.h"
 #include "ports/UsbThread.h"
+#include "app/TcpLimits.h"
 #include "toolkit/ClientSocket.h"
 #include "toolkit/Dialogs.h"
 #include "ui_Main.h"
@@ -123,6 +124,8 @@ class TFormMain : public QMainWindow, public Ui::TFormMain {
   QTimer* Timer1 = nullptr;
   FontChoice FontDialog1;
   ClientSocket ClientSocket1;
+  // The TCP send path's time limits (the system's values unless a test sets others).
+  TcpLimits TcpTimeLimits;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -152,6 +155,10 @@ class TFormMain : public QMainWindow, public Ui::TFormMain {
   void ApplyFontToViews();
   int SelectedUsbIndex() const;
   bool WaitForRoomInTcpBuffer();
+  // Appends a display block to a view; a large one in slices with the queued
+  // messages run between them. False when "Clear" ran in between, which
+  // leaves the rest of the display step to show nothing.
+  bool AppendToView(ReceiveView& view, const char* bytes, qsizetype n, bool linesEndAtLfOnly);
 
   QString lastSaveName_;          // the save dialog offers the name chosen last
 

@@ -9,6 +9,7 @@
 #include "Main.h"
 #include "toolkit/Colors.h"
 #include "toolkit/Fonts.h"
+#include "toolkit/GroupBoxStyle.h"
 
 inline constexpr int ClientWidth = 792;
 inline constexpr int ClientHeight = 604;
@@ -37,6 +38,7 @@ void TFormMain::ApplyLayoutSettings() {
   }
   RichEditRNum->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
   RadioGroupSelect->setFont(font());
+  for (QGroupBox* group : {GroupBox1, GroupBox2, GroupBox3, GroupBoxReceive}) UseClassicGroupBox(group);
   FontDialog1 = FontChoice{UiFont("Courier New", 13), clWindowText};
 }
 

@@ -123,7 +123,10 @@ void TFormMain::ShowReceived(std::uint32_t count, const std::uint8_t* bytes) {
   // Queued messages run before each byte while the dump is formatted; after
   // that nothing runs until the counters are written, so the text block can
   // be made once the dump has gone into its view, and the two large blocks
-  // of a whole log are never held at the same time.
+  // of a whole log are never held at the same time. A large block goes into
+  // the views in slices with the queued messages run between them; a
+  // "Clear" among those counts as coming after this display step.
+  bool shown = true;
   {
     std::string hex;
     std::int64_t lineFeeds = 0;
@@ -137,16 +140,19 @@ void TFormMain::ShowReceived(std::uint32_t count, const std::uint8_t* bytes) {
     });
     if (count > 0 && bytes[count - 1] == 0x0A) ReceivedLines = AddToCounter(ReceivedLines, 1);
     RichEditRNum->BeginUpdate();
-    RichEditRNum->Append(hex.data(), static_cast<qsizetype>(hex.size()));
+    // The dump's only line breaks are its CR LF after each line feed.
+    shown = AppendToView(*RichEditRNum, hex.data(), static_cast<qsizetype>(hex.size()), /*linesEndAtLfOnly=*/true);
     RichEditRNum->ScrollToBottom();
     RichEditRNum->EndUpdate();
   }
-  std::string text;
-  FormatReceivedText(bytes, count, text);
-  RichEditRText->BeginUpdate();
-  RichEditRText->Append(text.data(), static_cast<qsizetype>(text.size()));
-  RichEditRText->ScrollToBottom();
-  RichEditRText->EndUpdate();
+  if (shown) {
+    std::string text;
+    FormatReceivedText(bytes, count, text);
+    RichEditRText->BeginUpdate();
+    AppendToView(*RichEditRText, text.data(), static_cast<qsizetype>(text.size()), /*linesEndAtLfOnly=*/false);
+    RichEditRText->ScrollToBottom();
+    RichEditRText->EndUpdate();
+  }
   EditRLength->SetText(QByteArray::number(ReceivedBytes));
   EditRLine->SetText(QByteArray::number(ReceivedLines));
 }

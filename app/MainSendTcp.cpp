@@ -8,17 +8,12 @@
 #include <QThread>
 
 #include "Main.h"
+#include "toolkit/CoalescedRepaint.h"
 #include "toolkit/Exceptions.h"
 #include "toolkit/Latin1.h"
 #include "toolkit/ProcessMessages.h"
 #include "toolkit/SocketStream.h"
 #include "toolkit/StrToInt.h"
-
-inline constexpr int TcpChunkSize = 256;
-inline constexpr int TcpReadSize = 4096;
-inline constexpr int TcpStreamTimeout = 15000;
-inline constexpr int TcpReplyWait = 10;
-inline constexpr int TcpTailWait = 3000;
 
 namespace {
 // Reads replies once into the receive buffer, asking for no more than the room
@@ -56,13 +51,14 @@ void TFormMain::TransmitTcp(std::int32_t count, const std::uint8_t* bytes) {
   // The exception's message is UTF-8, so the text goes in as UTF-8 too; only
   // ASCII characters can be part of a number either way.
   ClientSocket1.Port = StrToInt(FromLatin1(EditPort->Text()).toStdString());
+  ClientSocket1.ConnectTimeoutMs = TcpTimeLimits.ConnectTimeoutMs;
   try {
     ClientSocket1.Open();
   } catch (const std::exception&) {
     ShowMessage("Open Socket Error");
     return;
   }
-  auto stream = std::make_unique<SocketStream>(ClientSocket1, TcpStreamTimeout);
+  auto stream = std::make_unique<SocketStream>(ClientSocket1, TcpTimeLimits.StreamTimeoutMs);
   OpenTransferFrame();
   // A socket error in mid-transfer still releases the stream, closes the
   // connection and the frame, so the next send works; then it is shown.
@@ -76,23 +72,31 @@ void TFormMain::TransmitTcp(std::int32_t count, const std::uint8_t* bytes) {
   try {
     std::int32_t remaining = count;
     const std::uint8_t* next = bytes;
-    while (remaining > 0) {
-      const int chunk = std::min<std::int32_t>(remaining, TcpChunkSize);
-      if (stream->Write(next, chunk) == 0) {
-        ShowMessage("Send Data Error");
-        break;
+    {
+      // The progress text is set after every chunk but drawn at most every
+      // 50 ms: drawing it (and the group behind it) at each cancel check
+      // would take a good part of the chunk's time.
+      CoalescedRepaint progressRepaint(EditTLength, 50);
+      while (remaining > 0) {
+        const int chunk = std::min<std::int32_t>(remaining, TcpChunkSize);
+        if (stream->Write(next, chunk) == 0) {
+          progressRepaint.DrawNow();
+          ShowMessage("Send Data Error");
+          break;
+        }
+        remaining -= chunk;
+        next += chunk;
+        progressRepaint.BeforeChange();
+        SetProgressText(count - remaining, count);
+        if (stream->WaitForData(TcpTimeLimits.ReplyWaitMs)) ReadReplies(*stream, TcpReceiveBuffer, TcpReceiveCount);
+        if (CancelCheck()) break;
       }
-      remaining -= chunk;
-      next += chunk;
-      SetProgressText(count - remaining, count);
-      if (stream->WaitForData(TcpReplyWait)) ReadReplies(*stream, TcpReceiveBuffer, TcpReceiveCount);
-      if (CancelCheck()) break;
     }
     if (CheckBoxEthernet->isChecked()) {
       // The tail ends after 3 s without replies, and also when the peer has
       // closed or the buffer stays full: then the connection is readable
       // without anything to take.
-      while (stream->WaitForData(TcpTailWait)) {
+      while (stream->WaitForData(TcpTimeLimits.TailWaitMs)) {
         if (!ReadReplies(*stream, TcpReceiveBuffer, TcpReceiveCount)) {
           if (stream->PeerClosed() || !WaitForRoomInTcpBuffer()) break;
           continue;

@@ -11,11 +11,13 @@ class ClientSocket {
  public:
   std::string Host, Address;
   int Port = 0;
+  // The longest an opening waits for the connection.
+  int ConnectTimeoutMs = os::TcpConnectTimeoutMs;
 
   bool Active() const { return connection_.IsOpen(); }
   // Connects; does nothing while already connected. Throws ESocketError when
   // both Host and Address are empty, the name cannot be looked up, the port
-  // lies outside 1..65535 or nobody answers (within 20 s).
+  // lies outside 1..65535 or nobody answers within ConnectTimeoutMs.
   void Open();
   void Close() { connection_.Close(); }
 

@@ -3,7 +3,22 @@
 #include <QGridLayout>
 #include <QRadioButton>
 
+#include "toolkit/GroupBoxStyle.h"
+
+namespace {
+// A click anywhere on an item chooses it, not only on its circle and text,
+// as with the class library's radio groups.
+class GroupItem : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+
+ protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+}  // namespace
+
 RadioGroup::RadioGroup(QWidget* parent) : QGroupBox(parent) {
+  UseClassicGroupBox(this);
   group_.setExclusive(true);
   connect(&group_, &QButtonGroup::idToggled, this, &RadioGroup::onButtonToggled);
   auto* grid = new QGridLayout(this);
@@ -40,7 +55,7 @@ void RadioGroup::rebuild() {
   // Items fill the first column top to bottom, then the next.
   const int rows = (n + columns_ - 1) / columns_;
   for (int i = 0; i < n; ++i) {
-    auto* b = new QRadioButton(items_[i], this);
+    auto* b = new GroupItem(items_[i], this);
     b->setObjectName(objectName() + QStringLiteral("_item%1").arg(i));
     group_.addButton(b, i);
     grid->addWidget(b, rows ? i % rows : 0, rows ? i / rows : 0);

@@ -1,4 +1,5 @@
-// A status bar of three text panels, each 200 pixels wide, left to right.
+// A status bar of three text panels, each 200 pixels wide, left to right
+// from the bar's left edge, one against the next, each with a lowered bevel.
 #pragma once
 
 #include <QStatusBar>
@@ -18,6 +19,11 @@ class StatusBar : public QStatusBar {
   void SetPanelText(int index, const QString& text);
   QString PanelText(int index) const;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void placePanels();
+
   QLabel* panels_[kPanelCount] = {};
 };

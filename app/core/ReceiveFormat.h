@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace receive_format {
@@ -51,10 +52,16 @@ void FormatReceivedHex(const std::uint8_t* bytes, std::size_t count, std::string
 
 // Replaces `text` with the text view's text for `count` bytes.
 inline void FormatReceivedText(const std::uint8_t* bytes, std::size_t count, std::string& text) {
-  text.assign(count - static_cast<std::size_t>(std::count(bytes, bytes + count, std::uint8_t{0})), '\0');
-  char* t = text.data();
-  for (std::size_t i = 0; i < count; ++i)
-    if (bytes[i] != 0) *t++ = static_cast<char>(bytes[i]);
+  text.clear();
+  text.reserve(count - static_cast<std::size_t>(std::count(bytes, bytes + count, std::uint8_t{0})));
+  // The runs between zero bytes are copied whole: a whole log goes through here.
+  const std::uint8_t* end = bytes + count;
+  for (const std::uint8_t* p = bytes; p < end;) {
+    const auto* zero = static_cast<const std::uint8_t*>(std::memchr(p, 0, static_cast<std::size_t>(end - p)));
+    const std::uint8_t* stop = zero ? zero : end;
+    text.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(stop - p));
+    p = zero ? zero + 1 : end;
+  }
 }
 
 // Both views' texts for `count` bytes; `before` as for FormatReceivedHex.

@@ -2,12 +2,15 @@
 //  - load: from construction until the first activation has shown the whole
 //    log in both views;
 //  - click: from then until a click posted to a button has been handled;
-//  - the longest gap between two ticks of a 10 ms timer while the load runs
-//    (how long the window would leave a click waiting);
-// plus the peak resident memory of the process. Each log kind runs in a
+//  - the longest gap between two beats of a 10 ms timer from the start until
+//    a second after the load (how long the window would leave a click
+//    waiting);
+// plus the peak resident memory of the process. Each log content runs in a
 // child process of its own so that the peaks do not mix.
 //
-//   bench_start_up_log [random|lines|both] [bytes]
+//   bench_start_up_log [random|lines80|ok|lf|cr|lines|all] [bytes]
+//
+// The window runs on QT_QPA_PLATFORM, offscreen when it is not set.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,6 +39,27 @@ QByteArray RandomBytes(qsizetype size) {
   return out;
 }
 
+// Lines of 80 characters, the last two CR LF.
+QByteArray Lines80(qsizetype size) {
+  QByteArray out;
+  out.reserve(size + 80);
+  std::mt19937 random(8080);
+  while (out.size() < size) {
+    for (int i = 0; i < 78; ++i) out += char('!' + random() % 94);
+    out += "\r\n";
+  }
+  out.truncate(size);
+  return out;
+}
+
+QByteArray Repeated(const QByteArray& unit, qsizetype size) {
+  QByteArray out;
+  out.reserve(size + unit.size());
+  while (out.size() < size) out += unit;
+  out.truncate(size);
+  return out;
+}
+
 // Printer-like replies: lines of 20 to 100 characters, CR LF.
 QByteArray TextLines(qsizetype size) {
   QByteArray out;
@@ -56,24 +80,36 @@ long PeakMemoryKib() {
   return usage.ru_maxrss;
 }
 
+QByteArray Content(const char* kind, qsizetype size) {
+  if (std::strcmp(kind, "lines") == 0) return TextLines(size);
+  if (std::strcmp(kind, "lines80") == 0) return Lines80(size);
+  if (std::strcmp(kind, "ok") == 0) return Repeated("OK\r\n", size);
+  if (std::strcmp(kind, "lf") == 0) return QByteArray(size, '\n');
+  if (std::strcmp(kind, "cr") == 0) return QByteArray(size, '\r');
+  return RandomBytes(size);
+}
+
 int RunOne(const char* kind, qsizetype size, int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   TempFolder folder;
   QDir::setCurrent(folder.qpath());
   QFile::link("/nonexistent/serial-port", folder.file("COM1"));  // never a real port
-  const QByteArray log = std::strcmp(kind, "lines") == 0 ? TextLines(size) : RandomBytes(size);
+  const QByteArray log = Content(kind, size);
   folder.write("Receive.tmp", log);
   ScriptedDialogs dialogs;  // answers "Open COM port Error" without a box
   const long memoryBefore = PeakMemoryKib();
 
   QElapsedTimer clock;
-  qint64 lastBeat = -1, longestGap = 0;
+  qint64 lastBeat = -1, longestGap = 0, longestGapEnd = 0;
   QTimer heartbeat;
   heartbeat.setInterval(10);
   QObject::connect(&heartbeat, &QTimer::timeout, [&] {
     const qint64 now = clock.elapsed();
-    if (lastBeat >= 0 && now - lastBeat > longestGap) longestGap = now - lastBeat;
+    if (lastBeat >= 0 && now - lastBeat > longestGap) {
+      longestGap = now - lastBeat;
+      longestGapEnd = now;
+    }
     lastBeat = now;
   });
 
@@ -81,9 +117,10 @@ int RunOne(const char* kind, qsizetype size, int argc, char** argv) {
   heartbeat.start();
   auto window = std::make_unique<TFormMain>();
   window->show();
-  // The load writes the line count last, once both views hold the log.
+  // The load runs inside one event of the queue, the first activation: once
+  // an outer pass finds it begun, it has also ended.
   const QByteArray lines = QByteArray::number(log.count('\n'));
-  while (!(window->FirstActivationDone() && window->EditRLine->Text() == lines)) {
+  while (!window->FirstActivationDone()) {
     if (clock.elapsed() > 600000) {
       std::fprintf(stderr, "the log was not shown within 10 minutes\n");
       return 1;
@@ -91,7 +128,10 @@ int RunOne(const char* kind, qsizetype size, int argc, char** argv) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
   const qint64 loaded = clock.elapsed();
-  heartbeat.stop();
+  if (window->EditRLine->Text() != lines) {
+    std::fprintf(stderr, "the line count is not that of the log\n");
+    return 1;
+  }
   // "Save", whose dialog the scripted provider cancels: the click has run
   // once the dialog was asked for.
   QPushButton* button = window->ButtonSave;
@@ -109,6 +149,10 @@ int RunOne(const char* kind, qsizetype size, int argc, char** argv) {
     QCoreApplication::processEvents();
   }
   const qint64 answered = clock.elapsed();
+  // The window goes on beating for a second after the load: what follows the
+  // load (the views' first paint and relayout) may hold it up as well.
+  while (clock.elapsed() < loaded + 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  heartbeat.stop();
   // Both views end with the log's last bytes (their limit trims the top).
   const QByteArray tail = log.right(1000);
   if (!window->RichEditRText->Text().endsWith(ExpectedTextView(tail)) ||
@@ -117,11 +161,11 @@ int RunOne(const char* kind, qsizetype size, int argc, char** argv) {
     return 1;
   }
 
-  std::printf("%-6s %9lld bytes  load %6lld ms  click +%4lld ms  longest gap %5lld ms  "
-              "peak memory %7ld KiB (%ld KiB before the window)\n",
+  std::printf("%-7s %9lld bytes  load %6lld ms  click +%4lld ms (answered at %5lld ms)  longest gap %4lld ms (ending at %5lld ms)  "
+              "peak %6.1f MB (%5.1f MB before the window)\n",
               kind, static_cast<long long>(log.size()), static_cast<long long>(loaded),
-              static_cast<long long>(answered - loaded), static_cast<long long>(longestGap), PeakMemoryKib(),
-              memoryBefore);
+              static_cast<long long>(answered - loaded), static_cast<long long>(answered),
+              static_cast<long long>(longestGap), static_cast<long long>(longestGapEnd), PeakMemoryKib() * 1024.0 / 1e6, memoryBefore * 1024.0 / 1e6);
   std::fflush(stdout);
   window.reset();  // destroyed without the close question: Save.dat stays untouched
   return 0;
@@ -130,11 +174,11 @@ int RunOne(const char* kind, qsizetype size, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* which = argc > 1 ? argv[1] : "both";
+  const char* which = argc > 1 ? argv[1] : "all";
   const qsizetype size = argc > 2 ? std::atoll(argv[2]) : qsizetype(ReceiveLogLimit);
-  if (std::strcmp(which, "both") != 0) return RunOne(which, size, argc, argv);
+  if (std::strcmp(which, "all") != 0) return RunOne(which, size, argc, argv);
   int status = 0;
-  for (const char* kind : {"random", "lines"}) {
+  for (const char* kind : {"random", "lines80", "ok", "lf", "cr"}) {
     const pid_t child = fork();
     if (child == 0) _exit(RunOne(kind, size, argc, argv));
     int childStatus = 0;

@@ -11,6 +11,7 @@
 
 #include <QDeadlineTimer>
 #include <QThread>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -136,8 +137,9 @@ gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
   return TRUE;
 }
 
+const std::string usb1 = "/devices/pci0000:00/0000:00:14.0/usb1";
+
 std::string Description(const UmockdevPrinter::Options& options) {
-  const std::string usb1 = "/devices/pci0000:00/0000:00:14.0/usb1";
   return "P: " + usb1 +
          "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=/dev/bus/usb/001/001\n"
          "A: busnum=1\nA: devnum=1\nA: bDeviceClass=09\n\n"
@@ -199,6 +201,21 @@ bool UmockdevPrinter::isValid() const {
 }
 
 UMockdevTestbed* UmockdevPrinter::testbed() const { return state_->testbed; }
+
+bool UmockdevPrinter::addOtherDevice(int port, int devnum, const std::string& manufacturer,
+                                     const std::string& product) {
+  char node[32];
+  std::snprintf(node, sizeof node, "/dev/bus/usb/001/%03d", devnum);
+  const std::string description = "P: " + usb1 + "/1-" + std::to_string(port) +
+                                  "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=" + node +
+                                  "\nA: busnum=1\nA: devnum=" + std::to_string(devnum) +
+                                  "\nA: manufacturer=" + manufacturer + "\nA: product=" + product + "\n\n";
+  GError* error = nullptr;
+  const bool added = umockdev_testbed_add_from_string(state_->testbed, description.c_str(), &error);
+  if (!added) qWarning("umockdev: %s", error ? error->message : "cannot add the device");
+  g_clear_error(&error);
+  return added;
+}
 
 QByteArray UmockdevPrinter::written() const {
   std::lock_guard<std::mutex> lock(state_->mutex);

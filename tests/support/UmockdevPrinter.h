@@ -58,6 +58,10 @@ class UmockdevPrinter {
   bool isValid() const;
   static std::string nodePath() { return "/dev/usb/lp0"; }
   UMockdevTestbed* testbed() const;
+  // Adds another USB device under the printer's root hub: bus 1, device
+  // `devnum`, sysname 1-`port`, reached through its usbfs path (which has no
+  // node file, so opening it fails). False when umockdev refuses it.
+  bool addOtherDevice(int port, int devnum, const std::string& manufacturer, const std::string& product);
 
   // Every byte written so far, and each write call's bytes.
   QByteArray written() const;

@@ -13,6 +13,7 @@ class TestRadioGroup : public QObject {
   void indexFromCode_data();
   void indexFromCode();
   void userClickEmitsOnce();
+  void clickAnywhereOnAnItemChoosesIt();
   void arrowKeysMoveAndEmit();
   void handlerMayMoveTheIndexAgain();
   void itemsAndColumns();
@@ -61,6 +62,21 @@ void TestRadioGroup::userClickEmitsOnce() {
   QCOMPARE(indexSeen, 2);  // the handler already sees the new index
   QTest::mouseClick(group.button(2), Qt::LeftButton);  // already checked
   QCOMPARE(spy.count(), 1);
+}
+
+void TestRadioGroup::clickAnywhereOnAnItemChoosesIt() {
+  // Also beyond the end of a short caption, in the item's own width.
+  RadioGroup group;
+  group.setItems({"1", "2"});
+  group.setFixedSize(240, 60);
+  group.setItemIndex(0);
+  group.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&group));
+  QRadioButton* second = group.button(1);
+  const QPoint farRight(second->width() - 2, second->height() / 2);
+  QVERIFY(second->width() > 100);
+  QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, farRight);
+  QCOMPARE(group.itemIndex(), 1);
 }
 
 void TestRadioGroup::arrowKeysMoveAndEmit() {

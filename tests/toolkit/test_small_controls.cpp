@@ -47,13 +47,12 @@ void TestSmallControls::statusBarHasThreePanels() {
   QCOMPARE(bar.PanelText(-1), QString());
   const auto panels = bar.findChildren<QLabel*>();
   QCOMPARE(panels.size(), 3);
-  int lastX = -1;
-  for (const char* name : {"panel0", "panel1", "panel2"}) {
-    auto* panel = bar.findChild<QLabel*>(QString::fromLatin1(name));
+  // Left to right from the bar's left edge, each against the one before.
+  for (int i = 0; i < 3; ++i) {
+    auto* panel = bar.findChild<QLabel*>(QStringLiteral("panel%1").arg(i));
     QVERIFY(panel);
     QCOMPARE(panel->width(), 200);
-    QVERIFY(panel->x() > lastX);  // left to right
-    lastX = panel->x();
+    QCOMPARE(panel->x(), 200 * i);
   }
 }
 

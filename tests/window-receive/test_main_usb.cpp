@@ -24,6 +24,7 @@ class TestMainUsb : public QObject {
   Q_OBJECT
  private slots:
   void listsAndOpensThePrinter();
+  void threeDevicesAreListedInOrderWithTheLastSelected();
   void noDeviceListsNothingAndOpenFails();
   void failedOpenAfterSuccessClosesTheEarlierDevice();
   void secondOpenKeepsUntakenReplies();
@@ -64,6 +65,35 @@ void TestMainUsb::listsAndOpensThePrinter() {
   QCOMPARE(fixture.folder.read("Receive.tmp"), QByteArray("ok\n"));
   QCOMPARE(w.RichEditRNum->Text(), QByteArray("6F 6B 0A \r\n"));
   QVERIFY(fixture.dialogs.messages.size() == 1);  // only COM1's
+}
+
+void TestMainUsb::threeDevicesAreListedInOrderWithTheLastSelected() {
+  UmockdevPrinter printer;  // 1-1
+  QVERIFY(printer.isValid());
+  QVERIFY(printer.addOtherDevice(2, 3, "Acme", "Scanner"));
+  QVERIFY(printer.addOtherDevice(3, 4, "Acme", "Card Reader"));
+  MainWindowFixture fixture;
+  TFormMain& w = fixture.Start();
+  const QStringList names{"Varnolt Test Printer", "Acme Scanner", "Acme Card Reader"};
+  QCOMPARE(UsbDevices.GetCount(), 3);
+  QCOMPARE(w.ComboBoxUSB->count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    QCOMPARE(QString::fromStdString(UsbDevices.NameAt(i)), names[i]);
+    QCOMPARE(w.ComboBoxUSB->itemText(i), names[i]);
+  }
+  QCOMPARE(w.ComboBoxUSB->currentIndex(), 2);
+  QCOMPARE(w.ComboBoxUSB->currentText(), names[2]);
+
+  // "Get USB" lists them anew and selects the last again, whatever the user chose.
+  w.ComboBoxUSB->setCurrentIndex(0);
+  w.ButtonGetUSB->click();
+  QCOMPARE(w.ComboBoxUSB->count(), 3);
+  QCOMPARE(w.ComboBoxUSB->currentIndex(), 2);
+  QCOMPARE(w.ComboBoxUSB->currentText(), names[2]);
+  // The third has no node to open: the send path's open fails on it.
+  fixture.dialogs.messages.clear();
+  QVERIFY(!w.OpenUsbPort());
+  QCOMPARE(fixture.dialogs.messages, QStringList{" Open USB Port Error"});
 }
 
 void TestMainUsb::noDeviceListsNothingAndOpenFails() {

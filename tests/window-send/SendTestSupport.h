@@ -1,6 +1,7 @@
 // Shared pieces of the send tests: a test main that runs under the program's
 // own application object (so an exception that leaves a click handler is
-// shown as the program shows it), and recorders for what the window shows.
+// shown as the program shows it), the window with one link chosen, and
+// recorders for what the window shows.
 #pragma once
 
 #include <QLineEdit>
@@ -21,6 +22,26 @@
     QTEST_SET_MAIN_SOURCE_PATH                \
     return QTest::qExec(&test, argc, argv);   \
   }
+
+// The main window in a fresh folder with one link chosen in the Send group.
+// start() builds it; a bench that must prepare the folder or a device first
+// (a pseudo-terminal on COM1, an emulated printer) calls it once that is done.
+struct SendBench {
+  void start(int portKind) {
+    window = &fixture.Start();
+    fixture.dialogs.messages.clear();  // "Open COM port Error" at start, where COM1 leads nowhere
+    window->RadioGroupSend->setItemIndex(portKind);
+  }
+  void send(const QByteArray& bytes) {
+    window->TransmitData(static_cast<std::int32_t>(bytes.size()),
+                         reinterpret_cast<const std::uint8_t*>(bytes.constData()));
+  }
+  QString status() const { return window->StatusBar1->PanelText(0); }
+  QString progress() const { return window->EditTLength->text(); }
+
+  MainWindowFixture fixture;
+  TFormMain* window = nullptr;
+};
 
 // Every text the progress edit takes, in order (a text set again unchanged
 // is not seen).

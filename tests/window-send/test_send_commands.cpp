@@ -13,20 +13,13 @@ Q_DECLARE_METATYPE(NotPlainKind)
 
 namespace {
 
-struct CommandBench {
+struct CommandBench : SendBench {
   CommandBench() {
-    window = &fixture.Start();
-    window->RadioGroupSend->setItemIndex(PortParallel);
+    start(PortParallel);
     window->RadioGroupParallel->setItemIndex(0);
-    fixture.dialogs.messages.clear();  // "Open COM port Error" at start
     fixture.folder.write("LPT1", {});
   }
   QByteArray sent() const { return fixture.folder.read("LPT1"); }
-  QString status() const { return window->StatusBar1->PanelText(0); }
-  QString progress() const { return window->EditTLength->text(); }
-
-  MainWindowFixture fixture;
-  TFormMain* window = nullptr;
 };
 
 // Holds a file open the way another program that does not share it would.

@@ -21,21 +21,8 @@ namespace {
 
 using test_bytes::Pattern;
 
-struct ParallelBench {
-  ParallelBench() {
-    window = &fixture.Start();
-    window->RadioGroupSend->setItemIndex(PortParallel);
-    fixture.dialogs.messages.clear();
-  }
-  void send(const QByteArray& bytes) {
-    window->TransmitData(static_cast<std::int32_t>(bytes.size()),
-                         reinterpret_cast<const std::uint8_t*>(bytes.constData()));
-  }
-  QString status() const { return window->StatusBar1->PanelText(0); }
-  QString progress() const { return window->EditTLength->text(); }
-
-  MainWindowFixture fixture;
-  TFormMain* window = nullptr;
+struct ParallelBench : SendBench {
+  ParallelBench() { start(PortParallel); }
 };
 
 }  // namespace

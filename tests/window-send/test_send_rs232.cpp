@@ -79,23 +79,20 @@ constexpr char XOFF = 0x13;
 constexpr char XON = 0x11;
 
 // A window whose COM1 is the peer's pseudo-terminal, "RS232" chosen.
-struct Rs232Bench {
+struct Rs232Bench : SendBench {
   explicit Rs232Bench(bool xonXoff = false) : peer(fixture.folder.path(), "COM1") {
     if (xonXoff) {
       // COM1, 9600, 8 data bits, no parity, 1 stop bit, no RTS, Xon/Xoff.
       fixture.folder.write("Varnolt.dat", QByteArray("\x00\x05\x01\x00\x00\x00\x01", 7));
     }
-    window = &fixture.Start();
-    window->RadioGroupSend->setItemIndex(PortRs232);
+    start(PortRs232);
   }
   void sendText(const QByteArray& text) {
     window->RichEditTText->SetText(text);
     window->ButtonSendDataClick(window->ButtonSendData);
   }
 
-  MainWindowFixture fixture;
   PtyPeer peer;
-  TFormMain* window = nullptr;
 };
 
 }  // namespace

@@ -13,25 +13,19 @@ namespace {
 
 using test_bytes::LetterPattern;
 
-struct TcpBench {
+// A reply tail that ends after this long without replies, in place of the
+// system's 3 s: long enough for a peer on the same machine to answer.
+constexpr int kTestTailWaitMs = 500;
+
+struct TcpBench : SendBench {
   explicit TcpBench(int port, bool ethernet) {
-    window = &fixture.Start();
-    fixture.dialogs.messages.clear();
-    window->RadioGroupSend->setItemIndex(PortTcp);
+    start(PortTcp);
     window->EditIPAddress->SetText("127.0.0.1");
     window->EditPort->SetText(QByteArray::number(port));
     window->CheckBoxEthernet->setChecked(ethernet);
+    window->TcpTimeLimits.TailWaitMs = kTestTailWaitMs;
   }
-  void send(const QByteArray& bytes) {
-    window->TransmitData(static_cast<std::int32_t>(bytes.size()),
-                         reinterpret_cast<const std::uint8_t*>(bytes.constData()));
-  }
-  QString status() const { return window->StatusBar1->PanelText(0); }
-  QString progress() const { return window->EditTLength->text(); }
   QByteArray logged() const { return fixture.folder.read("Receive.tmp"); }
-
-  MainWindowFixture fixture;
-  TFormMain* window = nullptr;
 };
 
 // Reads what comes until the window closes the connection.
@@ -42,6 +36,7 @@ void Silent(TcpPeer& peer, int fd) { peer.readUntil(fd); }
 class TestSendTcp : public QObject {
   Q_OBJECT
  private slots:
+  void limitsDefaultToTheSystemsValues();
   void chunksOf256WithProgressAndTheReplyTail_data();
   void chunksOf256WithProgressAndTheReplyTail();
   void countZeroConnectsAndWritesNothing();
@@ -60,9 +55,25 @@ class TestSendTcp : public QObject {
   void connectionThatCannotBeMadeGivesOpenSocketError();
 };
 
+void TestSendTcp::limitsDefaultToTheSystemsValues() {
+  QCOMPARE(TcpStreamTimeout, 15000);
+  QCOMPARE(TcpReplyWait, 10);
+  QCOMPARE(TcpTailWait, 3000);
+  QCOMPARE(os::TcpConnectTimeoutMs, 20000);
+  QCOMPARE(TcpChunkSize, 256);
+  QCOMPARE(TcpReadSize, 4096);
+  MainWindowFixture fixture;
+  TFormMain& window = fixture.Start();
+  QCOMPARE(window.TcpTimeLimits.StreamTimeoutMs, TcpStreamTimeout);
+  QCOMPARE(window.TcpTimeLimits.ReplyWaitMs, TcpReplyWait);
+  QCOMPARE(window.TcpTimeLimits.TailWaitMs, TcpTailWait);
+  QCOMPARE(window.TcpTimeLimits.ConnectTimeoutMs, os::TcpConnectTimeoutMs);
+  QCOMPARE(window.ClientSocket1.ConnectTimeoutMs, os::TcpConnectTimeoutMs);
+}
+
 void TestSendTcp::chunksOf256WithProgressAndTheReplyTail_data() {
   QTest::addColumn<bool>("ethernet");
-  QTest::newRow("Ethernet ticked: the 3 s tail") << true;
+  QTest::newRow("Ethernet ticked: the reply tail") << true;
   QTest::newRow("Ethernet clear: no tail") << false;
 }
 
@@ -70,6 +81,8 @@ void TestSendTcp::chunksOf256WithProgressAndTheReplyTail() {
   QFETCH(bool, ethernet);
   TcpPeer peer(Silent);
   TcpBench bench(peer.port(), ethernet);
+  constexpr int tailMs = 300;
+  bench.window->TcpTimeLimits.TailWaitMs = tailMs;
   ProgressRecorder progress(*bench.window);
   QStringList frames;
   QObject::connect(bench.window->EditTLength, &QLineEdit::textChanged,
@@ -81,6 +94,7 @@ void TestSendTcp::chunksOf256WithProgressAndTheReplyTail() {
   const qint64 took = clock.elapsed();
   QCOMPARE(progress.texts, (QStringList{"256/600", "512/600", "600/600"}));
   QCOMPARE(frames, QStringList(3, Transferring + "Transmit data..."));
+  QVERIFY(bench.window->EditTLength->updatesEnabled());  // drawn again once the chunks are sent
   QVERIFY(peer.waitForReceived(600));
   QCOMPARE(peer.received(), block);
   QVERIFY(WaitUntil([&] { return peer.closedBySender() == 1; }, 2000));  // closed at the end
@@ -88,16 +102,19 @@ void TestSendTcp::chunksOf256WithProgressAndTheReplyTail() {
   QCOMPARE(bench.status(), QString("Transmit data finished"));
   QCOMPARE(FrameButtons(*bench.window), Idle);
   QCOMPARE(bench.fixture.dialogs.messages, QStringList());
+  // With the tail the send waits out the tail's limit after the last chunk;
+  // without it, it ends after three 10 ms waits.
   if (ethernet) {
-    QVERIFY2(took >= 2900, qPrintable(QString("took %1 ms").arg(took)));
+    QVERIFY2(took >= tailMs, qPrintable(QString("took %1 ms").arg(took)));
   } else {
-    QVERIFY2(took < 2500, qPrintable(QString("took %1 ms").arg(took)));
+    QVERIFY2(took < tailMs * 2 / 3, qPrintable(QString("took %1 ms").arg(took)));
   }
 }
 
 void TestSendTcp::countZeroConnectsAndWritesNothing() {
   TcpPeer peer(Silent);
   TcpBench bench(peer.port(), /*ethernet=*/true);
+  bench.window->TcpTimeLimits.TailWaitMs = 200;
   bench.send({});
   QCOMPARE(peer.connections(), 1);
   QVERIFY(WaitUntil([&] { return peer.closedBySender() == 1; }, 2000));
@@ -119,10 +136,11 @@ void TestSendTcp::repliesToEveryChunkReachTheViews() {
     }
   });
   TcpBench bench(peer.port(), /*ethernet=*/true);
+  bench.window->TcpTimeLimits.TailWaitMs = 2000;
   QElapsedTimer clock;
   clock.start();
   bench.send(block);
-  QVERIFY2(clock.elapsed() < 2500, "the tail waited on after the peer had hung up");
+  QVERIFY2(clock.elapsed() < 1000, "the tail waited on after the peer had hung up");
   QVERIFY(WaitUntil([&] { return bench.logged().size() >= block.size(); }));
   QCOMPARE(bench.logged(), block);
   QCOMPARE(bench.window->RichEditRText->Text(), block);
@@ -272,6 +290,7 @@ void TestSendTcp::pollAndClicksRunAfterEveryChunkAndTailRead() {
   });
   {
     TcpBench bench(answering.port(), /*ethernet=*/true);
+    bench.window->TcpTimeLimits.TailWaitMs = 300;  // some times the answers' spacing
     w = bench.window;
     log = bench.fixture.folder.file("Receive.tmp");
     showBlock();
@@ -296,6 +315,9 @@ void TestSendTcp::pollAndClicksRunAfterEveryChunkAndTailRead() {
 void TestSendTcp::peerThatStopsReadingGivesSendDataError() {
   // The device takes nothing and its receive buffer is small; the window's
   // send buffer is made small too, so the stall comes after a few chunks.
+  // The write that stalls fails once the stream's limit has passed: the
+  // message comes that long after the last chunk written, not sooner and
+  // not after some other limit.
   std::atomic<bool> release{false};
   std::atomic<bool> shrunk{false};
   TcpPeer peer(
@@ -306,16 +328,29 @@ void TestSendTcp::peerThatStopsReadingGivesSendDataError() {
       },
       /*receiveBuffer=*/4096);
   TcpBench bench(peer.port(), /*ethernet=*/false);
+  constexpr int limitMs = 400;
+  bench.window->TcpTimeLimits.StreamTimeoutMs = limitMs;
+  bench.window->TcpTimeLimits.ReplyWaitMs = 1;  // the chunks before the stall go quickly
+  QElapsedTimer sinceLastChunk;
+  sinceLastChunk.start();
+  QObject::connect(bench.window->EditTLength, &QLineEdit::textChanged, [&] { sinceLastChunk.restart(); });
   QString atMessage;
+  qint64 stalledFor = -1;
+  bool progressDrawnAtMessage = false;
   bench.fixture.dialogs.onMessage = [&](const QString&) {
+    stalledFor = sinceLastChunk.elapsed();
     atMessage = FrameButtons(*bench.window) + bench.status() + "|" + bench.progress();
+    progressDrawnAtMessage = bench.window->EditTLength->updatesEnabled();
   };
   const QByteArray block = LetterPattern(256 * 400);
   bench.send(block);
   release = true;
   QVERIFY(shrunk);
+  // The last chunk's reply wait and cancel check come before the stalled write.
+  QVERIFY2(stalledFor >= limitMs && stalledFor < limitMs + 450, qPrintable(QString("%1 ms").arg(stalledFor)));
   QCOMPARE(bench.fixture.dialogs.messages, QStringList{"Send Data Error"});
   QVERIFY2(atMessage.startsWith(Transferring + "Transmit data...|"), qPrintable(atMessage));
+  QVERIFY(progressDrawnAtMessage);
   const QString sentBefore = atMessage.section('|', 1);
   QVERIFY2(sentBefore.endsWith("/102400") && sentBefore != "102400/102400", qPrintable(sentBefore));
   QCOMPARE(bench.progress(), QString("102400/102400"));
@@ -368,6 +403,7 @@ void TestSendTcp::resetMidTransferReachesTheExceptionDisplay() {
   w.EditPort->SetText(QByteArray::number(resetter.port()));
   QVERIFY_THROWS_EXCEPTION(ESocketError, bench.send(block));
   QCOMPARE(FrameButtons(w), Idle);
+  QVERIFY(w.EditTLength->updatesEnabled());
   QVERIFY(!w.ClientSocket1.Active());
 }
 

@@ -12,17 +12,13 @@ namespace {
 using test_bytes::Pattern;
 
 // The printer exists before the window, which lists USB devices as it is
-// built and selects the last (the only) one.
-struct UsbBench {
-  UsbBench() {
-    window = &fixture.Start();
-    fixture.dialogs.messages.clear();
-    window->RadioGroupSend->setItemIndex(PortUsb);
-  }
-  void send(const QByteArray& bytes) {
-    window->TransmitData(static_cast<std::int32_t>(bytes.size()),
-                         reinterpret_cast<const std::uint8_t*>(bytes.constData()));
-  }
+// built and selects the last (the only) one, and goes after it.
+struct PrinterFirst {
+  UmockdevPrinter printer;
+};
+
+struct UsbBench : PrinterFirst, SendBench {
+  UsbBench() { start(PortUsb); }
   // Runs on the printer's thread during every block write: `onBlock` with
   // the block's number (0 first) since this call, and its result as the
   // write's errno. Also records, on the window thread, the progress text
@@ -39,12 +35,6 @@ struct UsbBench {
       return onBlock ? onBlock(block) : 0;
     });
   }
-  QString status() const { return window->StatusBar1->PanelText(0); }
-  QString progress() const { return window->EditTLength->text(); }
-
-  UmockdevPrinter printer;
-  MainWindowFixture fixture;
-  TFormMain* window = nullptr;
   QStringList blockProgress;
 };
 
@@ -74,26 +64,34 @@ void TestSendUsb::blocksOf64WithProgressEvery16_data() {
   QTest::addColumn<int>("count");
   QTest::addColumn<QStringList>("afterEachBlock");
   QTest::addColumn<QString>("final");
-  QTest::newRow("0 bytes") << 0 << QStringList() << "0/0";
-  QTest::newRow("64 bytes") << 64 << QStringList{"0"} << "64/64";
+  // The frame's buttons and status text at each change of the progress text:
+  // inside the loop while the frame is open; the last text after the buttons
+  // are restored and before "Transmit data finished". (A last text equal to
+  // the loop's last changes nothing, so it is not seen.)
+  QTest::addColumn<QStringList>("framesAtProgress");
+  const QString inLoop = Transferring + "Transmit data...";
+  const QString closing = Idle + "Transmit data...";
+  QTest::newRow("0 bytes") << 0 << QStringList() << "0/0" << QStringList{closing};
+  QTest::newRow("64 bytes") << 64 << QStringList{"0"} << "64/64" << QStringList{closing};
   QStringList thousand(15, "0");
   thousand << "1000/1000";  // the short sixteenth block brings it
-  QTest::newRow("1000 bytes") << 1000 << thousand << "1000/1000";
+  QTest::newRow("1000 bytes") << 1000 << thousand << "1000/1000" << QStringList{inLoop};
   QStringList twoK = QStringList(15, "0") << QStringList(16, "1024/2048");
   twoK << "2048/2048";
-  QTest::newRow("2048 bytes") << 2048 << twoK << "2048/2048";
+  QTest::newRow("2048 bytes") << 2048 << twoK << "2048/2048" << QStringList{inLoop, inLoop};
 }
 
 void TestSendUsb::blocksOf64WithProgressEvery16() {
   QFETCH(int, count);
   QFETCH(QStringList, afterEachBlock);
   QFETCH(QString, final);
+  QFETCH(QStringList, framesAtProgress);
   UsbBench bench;
   const int opensBefore = bench.printer.opens();
   bench.watchBlocks();
   QStringList frames;
   QObject::connect(bench.window->EditTLength, &QLineEdit::textChanged,
-                   [&] { frames.append(FrameButtons(*bench.window)); });
+                   [&] { frames.append(FrameButtons(*bench.window) + bench.status()); });
   const QByteArray data = Pattern(count);
   bench.send(data);
   // The emulated node counts an open at its first use, so only a send that
@@ -106,6 +104,7 @@ void TestSendUsb::blocksOf64WithProgressEvery16() {
   for (int at = 0; at < count; at += 64) expectedWrites.append(data.mid(at, 64));
   QCOMPARE(bench.printer.writes(), expectedWrites);
   QCOMPARE(bench.blockProgress, afterEachBlock);
+  QCOMPARE(frames, framesAtProgress);
   QCOMPARE(bench.progress(), final);
   QCOMPARE(bench.status(), QString("Transmit data finished"));
   QCOMPARE(FrameButtons(*bench.window), Idle);
@@ -145,9 +144,13 @@ void TestSendUsb::cancelDuringBlock3Gives192() {
     if (block == 2) QMetaObject::invokeMethod(cancel, &QPushButton::click, Qt::QueuedConnection);
     return 0;
   });
+  QStringList frames;
+  QObject::connect(bench.window->EditTLength, &QLineEdit::textChanged,
+                   [&] { frames.append(FrameButtons(*bench.window) + bench.status()); });
   const QByteArray data = Pattern(1000);
   bench.send(data);
   QCOMPARE(bench.printer.written(), data.left(192));
+  QCOMPARE(frames, QStringList{Idle + "Transmit data..."});  // written once the frame has closed
   QCOMPARE(bench.progress(), QString("192/1000"));
   QCOMPARE(bench.status(), QString("Transmit data finished"));
   QCOMPARE(bench.fixture.dialogs.messages, QStringList());

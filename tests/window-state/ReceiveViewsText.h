@@ -12,8 +12,12 @@
 // Two upper-case digits and a blank per byte, CR LF after a line feed's blank.
 inline QByteArray ExpectedHexView(const QByteArray& bytes) {
   QByteArray out;
+  out.reserve(bytes.size() * 3 + bytes.count('\n') * 2);
   for (char c : bytes) {
-    out += QByteArray::number(std::uint8_t(c), 16).rightJustified(2, '0').toUpper() + ' ';
+    const auto byte = std::uint8_t(c);
+    out += "0123456789ABCDEF"[byte >> 4];
+    out += "0123456789ABCDEF"[byte & 15];
+    out += ' ';
     if (c == '\n') out += "\r\n";
   }
   return out;
