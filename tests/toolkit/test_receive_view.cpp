@@ -77,7 +77,7 @@ void TestReceiveView::keepsBytesExactly() {
   view_->Append(all.mid(100));
   QCOMPARE(view_->Text(), all);
   QCOMPARE(view_->Length(), all.size());
-  QCOMPARE(view_->LineCount(), 3);  // 0x0A inside, then the CR LF, then "end\r"
+  QCOMPARE(view_->LineCount(), 4);  // ends at 0x0A, at the lone 0x0D, at the CR LF, and "end\r"
 }
 
 void TestReceiveView::wrapsAtTheRightEdge() {
