@@ -42,7 +42,7 @@ class TestReceiveView : public QObject {
   void wrapsAtTheRightEdge();
   void scrollsToBottom();
   void keepsTheTopTextWhenTheTopIsTrimmed();
-  void keysScroll();
+  void keysMoveTheCaret();
   void mouseSelects();
   void selectionFollowsTrimmedText();
   void copiesSelectionToClipboard();
@@ -128,21 +128,55 @@ void TestReceiveView::keepsTheTopTextWhenTheTopIsTrimmed() {
   QCOMPARE(view_->Text().mid(newTop, 10), topText);
 }
 
-void TestReceiveView::keysScroll() {
-  view_->Append(Lines(500));
+void TestReceiveView::keysMoveTheCaret() {
+  view_->Append(Lines(500));  // "line0\r\n" "line1\r\n" ...: rows of 5 characters and a break
   QScrollBar* v = view_->verticalScrollBar();
   view_->setFocus();
   QTest::keyClick(view_, Qt::Key_End, Qt::ControlModifier);
+  QCOMPARE(view_->CursorPosition(), view_->Length());
   QCOMPARE(v->value(), v->maximum());
   QTest::keyClick(view_, Qt::Key_Home, Qt::ControlModifier);
+  QCOMPARE(view_->CursorPosition(), 0);
   QCOMPARE(v->value(), 0);
+  // Down keeps the column; the view scrolls only once the caret leaves it.
+  QTest::keyClick(view_, Qt::Key_Right);
+  QTest::keyClick(view_, Qt::Key_Right);
   QTest::keyClick(view_, Qt::Key_Down);
-  QCOMPARE(v->value(), 1);
-  QTest::keyClick(view_, Qt::Key_PageDown);
-  QCOMPARE(v->value(), 1 + v->pageStep());
-  QTest::keyClick(view_, Qt::Key_PageUp);
-  QTest::keyClick(view_, Qt::Key_Up);
+  QCOMPARE(view_->CursorPosition(), 7 + 2);
   QCOMPARE(v->value(), 0);
+  QTest::keyClick(view_, Qt::Key_End);
+  QCOMPARE(view_->CursorPosition(), 7 + 5);
+  QTest::keyClick(view_, Qt::Key_Home);
+  QCOMPARE(view_->CursorPosition(), 7);
+  // CR LF is one step.
+  QTest::keyClick(view_, Qt::Key_Left);
+  QCOMPARE(view_->CursorPosition(), 5);
+  QTest::keyClick(view_, Qt::Key_Right);
+  QCOMPARE(view_->CursorPosition(), 7);
+  QVERIFY(!view_->HasSelection());
+  const int rows = view_->VisibleRows();
+  for (int i = 0; i < rows; ++i) QTest::keyClick(view_, Qt::Key_Down);
+  QCOMPARE(view_->Store().RowOf(view_->CursorPosition()), qsizetype{1} + rows);
+  QCOMPARE(v->value(), 2);
+  // PageDown turns a page and the caret keeps its place in sight.
+  QTest::keyClick(view_, Qt::Key_PageDown);
+  QCOMPARE(v->value(), 2 + rows - 1);
+  QCOMPARE(view_->Store().RowOf(view_->CursorPosition()), qsizetype{1} + rows + rows - 1);
+  QTest::keyClick(view_, Qt::Key_PageUp);
+  QCOMPARE(v->value(), 2);
+  QCOMPARE(view_->Store().RowOf(view_->CursorPosition()), qsizetype{1} + rows);
+  // Shift extends from where the caret stood; a plain move drops the selection.
+  const qsizetype from = view_->CursorPosition();
+  QTest::keyClick(view_, Qt::Key_Down, Qt::ShiftModifier);
+  QTest::keyClick(view_, Qt::Key_End, Qt::ShiftModifier);
+  QCOMPARE(view_->SelectionStart(), from);
+  QCOMPARE(view_->SelectedText(), view_->Text().mid(from, view_->CursorPosition() - from));
+  QVERIFY(view_->SelectedText().endsWith("\r\nline" + QByteArray::number(rows + 2)));
+  QTest::keyClick(view_, Qt::Key_Left);
+  QVERIFY(!view_->HasSelection());
+  QCOMPARE(view_->CursorPosition(), from);
+  QTest::keyClick(view_, Qt::Key_Home, Qt::ShiftModifier | Qt::ControlModifier);
+  QCOMPARE(view_->SelectedText(), view_->Text().left(from));
   QTest::keyClick(view_, Qt::Key_A, Qt::ControlModifier);
   QCOMPARE(view_->SelectedText(), view_->Text());
 }
