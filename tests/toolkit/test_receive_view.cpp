@@ -10,6 +10,8 @@
 #include "toolkit/Latin1.h"
 #include "toolkit/ReceiveView.h"
 
+using ByteList = QList<QByteArray>;
+
 namespace {
 
 QByteArray Lines(int count, const QByteArray& body = "line") {
@@ -51,6 +53,8 @@ class TestReceiveView : public QObject {
   void fontChangeLaysOutAgain();
   void offersTextToAssistiveTechnology();
   void clearEmptiesEverything();
+  void lineBreaks_data();
+  void lineBreaks();
 
  private:
   ReceiveView* view_ = nullptr;
@@ -328,6 +332,67 @@ void TestReceiveView::clearEmptiesEverything() {
   QCOMPARE(view_->verticalScrollBar()->maximum(), 0);
   view_->Append("again");
   QCOMPARE(view_->Text(), QByteArray("again"));
+}
+
+// A lone CR, a lone LF and CR LF each end one line: for the rows, the line
+// count, a copy of a line taken with the keys, and the lines assistive
+// technology reads.
+void TestReceiveView::lineBreaks_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<ByteList>("lines");  // each with its break, as received
+  QTest::newRow("lone CR") << QByteArray("READY\rOK\rERROR 12\r") << ByteList{"READY\r", "OK\r", "ERROR 12\r"};
+  QTest::newRow("lone LF") << QByteArray("one\ntwo\n") << ByteList{"one\n", "two\n"};
+  QTest::newRow("CR LF") << QByteArray("one\r\ntwo\r\nend") << ByteList{"one\r\n", "two\r\n", "end"};
+  QTest::newRow("mixed") << QByteArray("a\rb\nc\r\n\r\rd") << ByteList{"a\r", "b\n", "c\r\n", "\r", "\r", "d"};
+}
+
+void TestReceiveView::lineBreaks() {
+  QFETCH(QByteArray, text);
+  QFETCH(ByteList, lines);
+  // In two appends, so that a CR and its LF may come apart.
+  view_->Append(text.left(text.size() / 2 + 1));
+  view_->Append(text.mid(text.size() / 2 + 1));
+  QCOMPARE(view_->Text(), text);
+  QCOMPARE(view_->LineCount(), lines.size());
+  const bool endsInBreak = text.endsWith('\r') || text.endsWith('\n');
+  QCOMPARE(view_->RowCount(), lines.size() + (endsInBreak ? 1 : 0));
+  QAccessibleTextInterface* acc = QAccessible::queryAccessibleInterface(view_)->textInterface();
+  view_->setFocus();
+  QTest::keyClick(view_, Qt::Key_Home, Qt::ControlModifier);
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QByteArray& line = lines[i];
+    const qsizetype end = start + line.size();
+    QByteArray bare = line;
+    while (bare.endsWith('\n') || bare.endsWith('\r')) bare.chop(1);
+    QCOMPARE(view_->Store().Mid(view_->Store().RowStart(i), view_->Store().RowEnd(i)), bare);
+    // The keys take the line with its break; the copy is the bytes themselves.
+    QTest::keyClick(view_, Qt::Key_Down, Qt::ShiftModifier);
+    if (i + 1 == lines.size() && !endsInBreak) QTest::keyClick(view_, Qt::Key_End, Qt::ShiftModifier);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(view_, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(ToLatin1(QGuiApplication::clipboard()->text()), line);
+    QTest::keyClick(view_, Qt::Key_Right);
+    int s = -1, e = -1;
+    for (qsizetype at : {start, end - 1}) {
+      QCOMPARE(acc->textAtOffset(static_cast<int>(at), QAccessible::LineBoundary, &s, &e), FromLatin1(line));
+      QCOMPARE(s, static_cast<int>(start));
+      QCOMPARE(e, static_cast<int>(end));
+    }
+    if (i + 1 < lines.size()) {
+      QCOMPARE(acc->textAfterOffset(static_cast<int>(start), QAccessible::LineBoundary, &s, &e), FromLatin1(lines[i + 1]));
+      QCOMPARE(acc->textBeforeOffset(static_cast<int>(end), QAccessible::ParagraphBoundary, &s, &e), FromLatin1(line));
+      QCOMPARE(s, static_cast<int>(start));
+    }
+    start = end;
+  }
+  int s = -1, e = -1;
+  QCOMPARE(acc->textBeforeOffset(0, QAccessible::LineBoundary, &s, &e), QString());
+  QCOMPARE(s, -1);
+  if (!endsInBreak) {
+    QCOMPARE(acc->textAfterOffset(static_cast<int>(text.size()) - 1, QAccessible::LineBoundary, &s, &e), QString());
+    QCOMPARE(s, -1);
+  }
 }
 
 QTEST_MAIN(TestReceiveView)
