@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -24,13 +26,26 @@ QByteArray Lines(int count, const QByteArray& body = "line") {
 class CountingView : public ReceiveView {
  public:
   int paints = 0;
+  QRegion painted;  // what the paints covered
 
  protected:
   void paintEvent(QPaintEvent* e) override {
     ++paints;
+    painted += e->region();
     ReceiveView::paintEvent(e);
   }
 };
+
+// What the screen shows of the viewport, from the window's backing store.
+QImage OnScreen(QAbstractScrollArea* view) {
+  QWidget* vp = view->viewport();
+  const QPoint at = vp->mapTo(vp->window(), QPoint(0, 0));
+  return vp->screen()->grabWindow(vp->window()->winId(), at.x(), at.y(), vp->width(), vp->height()).toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// The viewport painted whole, as it should look.
+QImage Fresh(QAbstractScrollArea* view) { return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 }  // namespace
 
@@ -55,6 +70,8 @@ class TestReceiveView : public QObject {
   void clearEmptiesEverything();
   void lineBreaks_data();
   void lineBreaks();
+  void paintsOnlyTheNewRows();
+  void caretShowsOnlyWithFocus();
 
  private:
   ReceiveView* view_ = nullptr;
@@ -393,6 +410,72 @@ void TestReceiveView::lineBreaks() {
     QCOMPARE(acc->textAfterOffset(static_cast<int>(text.size()) - 1, QAccessible::LineBoundary, &s, &e), QString());
     QCOMPARE(s, -1);
   }
+}
+
+// At the bottom, a block moves the rows shown up by blitting and only the
+// new rows are painted; what the screen shows is what a full paint gives.
+void TestReceiveView::paintsOnlyTheNewRows() {
+  CountingView view;
+  view.setFont(ViewFont());
+  view.resize(321, 185);
+  view.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  view.Append(Lines(100));
+  view.ScrollToBottom();
+  QTest::qWait(40);
+  const int rowHeight = view.RowHeight();
+  for (int block = 0; block < 12; ++block) {
+    view.painted = QRegion();
+    view.BeginUpdate();
+    view.Append(Lines(1 + block % 3, "new line " + QByteArray::number(block) + " "));
+    view.ScrollToBottom();
+    view.EndUpdate();
+    QTRY_VERIFY(!view.painted.isEmpty());
+    QTest::qWait(20);
+    // The rows that came in, and the one before them that may have grown.
+    QVERIFY2(view.painted.boundingRect().height() <= (2 + block % 3 + 1) * rowHeight,
+             qPrintable(QStringLiteral("block %1: painted %2 px of %3").arg(block).arg(view.painted.boundingRect().height())
+                            .arg(view.viewport()->height())));
+    QCOMPARE(OnScreen(&view), Fresh(&view));
+  }
+  // A long line that wraps into the last row, trimmed top, selection: still right.
+  view.SetMaxLength(3000);
+  for (int block = 0; block < 8; ++block) {
+    view.BeginUpdate();
+    view.Append(QByteArray(37 + block * 11, 'a' + block) + (block % 2 ? "\r" : " "));
+    view.ScrollToBottom();
+    view.EndUpdate();
+    QTest::qWait(25);
+    QCOMPARE(OnScreen(&view), Fresh(&view));
+  }
+  view.SetSelection(view.Length() - 30, view.Length() - 3);
+  QTest::qWait(25);
+  QCOMPARE(OnScreen(&view), Fresh(&view));
+}
+
+void TestReceiveView::caretShowsOnlyWithFocus() {
+  view_->Append("abc\rdef\r\nghi");
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(view_);
+  view_->setFocus();
+  QTRY_VERIFY(view_->hasFocus());
+  QTest::keyClick(view_, Qt::Key_Down);  // the caret to the start of "def", drawn at once
+  const QRect caret = view_->CaretRect();
+  QCOMPARE(caret.topLeft(), view_->CharacterRect(4).topLeft());
+  QImage withFocus = Fresh(view_);
+  auto dark = [&](const QImage& image) {
+    int n = 0;
+    for (int y = caret.top(); y <= caret.bottom(); ++y)
+      if (qGray(image.pixel(caret.left(), y)) < 128) ++n;
+    return n;
+  };
+  QVERIFY(dark(withFocus) >= caret.height() - 1);
+  other.activateWindow();
+  QApplication::setActiveWindow(&other);
+  other.setFocus();
+  QTRY_VERIFY(!view_->hasFocus());
+  QCOMPARE(dark(Fresh(view_)), 0);
 }
 
 QTEST_MAIN(TestReceiveView)
