@@ -32,6 +32,8 @@ ReceiveView::ReceiveView(QWidget* parent) : QAbstractScrollArea(parent) {
   InstallReceiveViewAccessibility();
   frameTimer_.setSingleShot(true);
   connect(&frameTimer_, &QTimer::timeout, this, &ReceiveView::frame);
+  barsTimer_.setSingleShot(true);
+  connect(&barsTimer_, &QTimer::timeout, this, &ReceiveView::frame);
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -158,6 +160,7 @@ void ReceiveView::updateScrollBars() {
 
 void ReceiveView::syncScrollBars() {
   syncPending_ = false;
+  lastBars_.start();
   inSync_ = true;
   // A range can show or hide a scroll bar; the viewport then changes size and
   // the rows are laid out again (resizeEvent), which changes the range.
@@ -221,7 +224,15 @@ void ReceiveView::scheduleFrame() {
 void ReceiveView::frame() {
   if (updates_ > 0) return;  // EndUpdate comes back here
   lastFrame_.start();
-  if (syncPending_) syncScrollBars();
+  if (syncPending_) {
+    // Repainting the scroll bars costs more than the new rows: they follow
+    // a stream of blocks less often, and catch up once it pauses.
+    const qint64 since = lastBars_.isValid() ? lastBars_.elapsed() : kBarsMs;
+    if (since >= kBarsMs)
+      syncScrollBars();
+    else if (!barsTimer_.isActive())
+      barsTimer_.start(static_cast<int>(kBarsMs - since));
+  }
   repaintChanged();
 }
 

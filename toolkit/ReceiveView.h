@@ -15,9 +15,10 @@
 //
 // Painting: changes reach the screen at most once every 16 ms. When the view
 // only moved by whole rows, the pixels already shown are moved and only the
-// rows that are new or changed are painted. Inside BeginUpdate/EndUpdate the
-// scroll bars wait for that same moment; outside, they follow each change at
-// once.
+// rows that are new or changed are painted. Changes made inside
+// BeginUpdate/EndUpdate reach the scroll bars at most once every 100 ms (a
+// stream of blocks would otherwise repaint them at every frame); outside, the
+// scroll bars follow each change at once.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -170,6 +171,9 @@ class ReceiveView : public QAbstractScrollArea {
   bool fullRepaint_ = true;
   bool paintPending_ = false;  // an update asked for is not painted yet
   static constexpr qint64 kFrameMs = 16;
+  static constexpr qint64 kBarsMs = 100;
   QElapsedTimer lastFrame_;
+  QElapsedTimer lastBars_;
   QTimer frameTimer_;
+  QTimer barsTimer_;
 };
