@@ -34,6 +34,8 @@ ReceiveView::ReceiveView(QWidget* parent) : QAbstractScrollArea(parent) {
   connect(&frameTimer_, &QTimer::timeout, this, &ReceiveView::frame);
   barsTimer_.setSingleShot(true);
   connect(&barsTimer_, &QTimer::timeout, this, &ReceiveView::frame);
+  verticalScrollBar()->installEventFilter(this);
+  horizontalScrollBar()->installEventFilter(this);
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -209,6 +211,20 @@ bool ReceiveView::viewportEvent(QEvent* event) {
     return true;
   }
   return QAbstractScrollArea::viewportEvent(event);
+}
+
+// The user scrolls from scroll bars that are up to date with the text.
+void ReceiveView::wheelEvent(QWheelEvent* event) {
+  if (syncPending_ && updates_ == 0) syncScrollBars();
+  QAbstractScrollArea::wheelEvent(event);
+}
+
+bool ReceiveView::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::MouseButtonPress || type == QEvent::Wheel || type == QEvent::KeyPress) && syncPending_ &&
+      updates_ == 0)
+    syncScrollBars();
+  return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 void ReceiveView::scheduleFrame() {

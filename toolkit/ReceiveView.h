@@ -109,6 +109,8 @@ class ReceiveView : public QAbstractScrollArea {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   bool viewportEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   static constexpr std::int64_t kNothing = std::numeric_limits<std::int64_t>::max();
