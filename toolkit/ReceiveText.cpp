@@ -79,7 +79,7 @@ void ReceiveText::Run(std::int64_t from, std::int64_t to, WrapState& s, OnRow on
         onMove(q + 1);
         continue;
       }
-      onRow(q + 1, true, s.x);
+      if (!onRow(q + 1, true, s.x)) return;
       s = WrapState{q + 1, 0, -1, 0};
       continue;
     }
@@ -88,16 +88,16 @@ void ReceiveText::Run(std::int64_t from, std::int64_t to, WrapState& s, OnRow on
     if (wrap > 0 && w > 0 && !blank && s.x > 0 && s.x + w > wrap) {
       if (s.breakPos > s.rowStart && s.breakPos <= q) {
         // Move the word that does not fit to a row of its own.
-        onRow(s.breakPos, false, s.xAtBreak);
+        if (!onRow(s.breakPos, false, s.xAtBreak)) return;
         s.rowStart = s.breakPos;
         s.x -= s.xAtBreak;
         if (s.x > 0 && s.x + w > wrap) {
-          onRow(q, false, s.x);
+          if (!onRow(q, false, s.x)) return;
           s.rowStart = q;
           s.x = 0;
         }
       } else {
-        onRow(q, false, s.x);
+        if (!onRow(q, false, s.x)) return;
         s.rowStart = q;
         s.x = 0;
       }
@@ -130,6 +130,7 @@ void ReceiveText::LayOutAppended(std::int64_t from) {
       [this](std::int64_t start, bool lineStart, std::int64_t width) {
         FinishRow(width);
         AddRow(start, lineStart);
+        return true;
       },
       [this](std::int64_t start) {
         const std::int64_t old = openRows_.back();
@@ -197,11 +198,15 @@ const std::vector<std::int64_t>& ReceiveText::RowsOf(std::size_t b) const {
     from = pinnedEnd_;
     if (from < to) cacheRows_.push_back(from);
   }
+  // The layout may end a row only at a later character (a word that does
+  // not fit moves down whole), so it runs until it reaches the next block.
   WrapState s{from, 0, -1, 0};
   Run(
-      from, to, s,
+      from, end(), s,
       [this, to](std::int64_t start, bool, std::int64_t) {
-        if (start < to) cacheRows_.push_back(start);
+        if (start >= to) return false;
+        cacheRows_.push_back(start);
+        return true;
       },
       [](std::int64_t) {});
   cacheBlock_ = b;

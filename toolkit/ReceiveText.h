@@ -103,8 +103,9 @@ class ReceiveText {
   bool BreakBefore(std::int64_t absolute) const;
 
   // Lays out [from, to) from state s, calling onRow(start, isLineStart, width
-  // of the row it ends) for each new row and onMove(start) when an LF joins the
-  // CR before it and the row that CR began moves behind the LF.
+  // of the row it ends) for each new row, until it returns false, and
+  // onMove(start) when an LF joins the CR before it and the row that CR began
+  // moves behind the LF.
   template <typename OnRow, typename OnMove>
   void Run(std::int64_t from, std::int64_t to, WrapState& s, OnRow onRow, OnMove onMove) const;
   void LayOutAppended(std::int64_t from);

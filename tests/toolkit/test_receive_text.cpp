@@ -355,20 +355,29 @@ void TestReceiveText::lineBreaks() {
 void TestReceiveText::lineIndexMatchesTheText_data() {
   QTest::addColumn<QByteArray>("text");
   QTest::addColumn<int>("max");
+  QTest::addColumn<bool>("wideB");  // 'b' three pixels wide: a word moved down may not fit its row either
   QByteArray breaks = RandomBytes(40000, 21);
   for (char& c : breaks) c = "\r\nab c"[static_cast<unsigned char>(c) % 6];
-  QTest::newRow("dense breaks") << breaks << 30000;
-  QTest::newRow("dense breaks, trimmed") << breaks << 7001;
-  QTest::newRow("all LF") << QByteArray(30000, '\n') << 9000;
-  QTest::newRow("all CR") << QByteArray(30000, '\r') << 9000;
-  QTest::newRow("CR LF lines") << QByteArray("OK\r\n").repeated(8000) << 9999;
-  QTest::newRow("random bytes") << RandomBytes(60000, 22) << 20000;
+  QByteArray words = RandomBytes(40000, 23);
+  for (char& c : words) c = "\rab cdbb \t"[static_cast<unsigned char>(c) % 10];
+  QTest::newRow("dense breaks") << breaks << 30000 << false;
+  QTest::newRow("dense breaks, trimmed") << breaks << 7001 << false;
+  QTest::newRow("all LF") << QByteArray(30000, '\n') << 9000 << false;
+  QTest::newRow("all CR") << QByteArray(30000, '\r') << 9000 << false;
+  QTest::newRow("CR LF lines") << QByteArray("OK\r\n").repeated(8000) << 9999 << false;
+  QTest::newRow("random bytes") << RandomBytes(60000, 22) << 20000 << false;
+  QTest::newRow("short words, wide letters") << words << 30000 << true;
+  QTest::newRow("short words, wide letters, trimmed") << words << 5003 << true;
 }
 
 void TestReceiveText::lineIndexMatchesTheText() {
   QFETCH(QByteArray, text);
   QFETCH(int, max);
+  QFETCH(bool, wideB);
   ReceiveText t = MakeText(5, max);
+  ReceiveText::Advances advances = OnePixelEach();
+  if (wideB) advances['b'] = 3 * 64;
+  t.SetLayout(advances, 5 * 64);
   QRandomGenerator rng(5);
   for (qsizetype i = 0; i < text.size();) {
     const qsizetype n = std::min<qsizetype>(1 + rng.bounded(700), text.size() - i);
@@ -391,16 +400,22 @@ void TestReceiveText::lineIndexMatchesTheText() {
     QCOMPARE(t.LineStartAt(pos), starts[line]);
     QCOMPARE(t.NextLineStart(pos), line + 1 < starts.size() ? starts[line + 1] : kept.size());
   }
-  // Rows: each one fits, a line start always starts a row, and RowOf agrees.
+  // Rows: as many as were counted while the text came in (the rows of each
+  // block are laid out again when asked for), each one fits, a line start
+  // always starts a row, and RowOf agrees.
+  const QList<qsizetype> rowStarts = RowStarts(t);
+  for (qsizetype r = 1; r < rowStarts.size(); ++r) QVERIFY2(rowStarts[r] > rowStarts[r - 1], qPrintable(QString::number(r)));
+  for (qsizetype s : starts) QVERIFY(rowStarts.contains(s));
   ReceiveText fresh = MakeText(5);
+  fresh.SetLayout(advances, 5 * 64);
   fresh.Append(kept.constData(), kept.size());
-  if (t.IsLineStart(0) || kept.isEmpty() || kept[0] == '\n') {
-    QCOMPARE(RowStarts(t).mid(1), RowStarts(fresh).mid(1));
-  }
-  for (qsizetype r = 0; r < t.RowCount(); r += 1 + r % 5) {
+  if (t.IsLineStart(0) || kept.isEmpty() || kept[0] == '\n') QCOMPARE(rowStarts.mid(1), RowStarts(fresh).mid(1));
+  for (qsizetype r = 0; r < t.RowCount(); ++r) {
     qsizetype e = t.RowEnd(r);
+    std::int64_t width = 0;
     while (e > t.RowStart(r) && (t.At(e - 1) == ' ' || t.At(e - 1) == '\t')) --e;  // blanks may hang
-    QVERIFY(e - t.RowStart(r) <= 5);
+    for (qsizetype i = t.RowStart(r); i < e; ++i) width += advances[t.At(i)];
+    QVERIFY(width <= 5 * 64 || e - t.RowStart(r) == 1);
     QCOMPARE(t.RowOf(t.RowStart(r)), r);
   }
 }
