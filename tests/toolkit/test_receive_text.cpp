@@ -409,7 +409,9 @@ void TestReceiveText::lineIndexMatchesTheText() {
   ReceiveText fresh = MakeText(5);
   fresh.SetLayout(advances, 5 * 64);
   fresh.Append(kept.constData(), kept.size());
-  if (t.IsLineStart(0) || kept.isEmpty() || kept[0] == '\n') QCOMPARE(rowStarts.mid(1), RowStarts(fresh).mid(1));
+  // The lines here are short, so trimming dropped whole lines: the rows are
+  // those of a fresh layout.
+  QCOMPARE(rowStarts, RowStarts(fresh));
   for (qsizetype r = 0; r < t.RowCount(); ++r) {
     qsizetype e = t.RowEnd(r);
     std::int64_t width = 0;
