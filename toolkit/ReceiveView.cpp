@@ -143,6 +143,8 @@ qsizetype ReceiveView::bottomRow() const { return std::max<qsizetype>(0, text_.R
 
 qsizetype ReceiveView::FirstVisibleRow() const {
   if (followBottom_) return bottomRow();
+  // Elsewhere the same text stays at the top, whatever rows were added,
+  // dropped or laid out anew.
   return std::min(text_.RowOf(clampPos(topPos_)), bottomRow());
 }
 
