@@ -99,3 +99,48 @@ QString ReceiveViewAccessible::attributes(int offset, int* startOffset, int* end
   *endOffset = characterCount();
   return QString();
 }
+
+QString ReceiveViewAccessible::line(int which, int offset, int* startOffset, int* endOffset) const {
+  const ReceiveText& text = view()->Store();
+  const qsizetype length = text.Length();
+  *startOffset = *endOffset = -1;
+  if (offset == -2) offset = static_cast<int>(view()->CursorPosition());
+  if (offset == -1) offset = static_cast<int>(length);
+  if (length == 0 || offset < 0 || offset > length) return QString();
+  qsizetype start = text.LineStartAt(offset);
+  if (which < 0) {
+    if (start == 0) return QString();  // nothing before the first line
+    start = text.LineStartAt(start - 1);
+  } else if (which > 0) {
+    const qsizetype next = text.NextLineStart(offset);
+    if (next == length && !text.IsLineStart(length)) return QString();  // nothing after the last line
+    if (next == length && start == length) return QString();
+    start = next;
+  }
+  // A line runs up to the next one's start: its break belongs to it.
+  const qsizetype end = text.NextLineStart(start);
+  *startOffset = static_cast<int>(start);
+  *endOffset = static_cast<int>(end);
+  return FromLatin1(text.Mid(start, end));
+}
+
+QString ReceiveViewAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                                                int* endOffset) const {
+  if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary)
+    return line(-1, offset, startOffset, endOffset);
+  return QAccessibleTextInterface::textBeforeOffset(offset, type, startOffset, endOffset);
+}
+
+QString ReceiveViewAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                                            int* endOffset) const {
+  if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary)
+    return line(0, offset, startOffset, endOffset);
+  return QAccessibleTextInterface::textAtOffset(offset, type, startOffset, endOffset);
+}
+
+QString ReceiveViewAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                                               int* endOffset) const {
+  if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary)
+    return line(1, offset, startOffset, endOffset);
+  return QAccessibleTextInterface::textAfterOffset(offset, type, startOffset, endOffset);
+}

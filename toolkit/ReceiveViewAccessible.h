@@ -30,7 +30,14 @@ class ReceiveViewAccessible : public QAccessibleWidget, public QAccessibleTextIn
   int offsetAtPoint(const QPoint& point) const override;
   void scrollToSubstring(int startIndex, int endIndex) override;
   QString attributes(int offset, int* startOffset, int* endOffset) const override;
+  // Lines (and paragraphs, the same here) end at LF, CR LF or a lone CR; the
+  // other boundaries are Qt's.
+  QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const override;
+  QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const override;
+  QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const override;
 
  private:
   ReceiveView* view() const;
+  // The line holding offset, one line before it (-1) or after it (1).
+  QString line(int which, int offset, int* startOffset, int* endOffset) const;
 };

@@ -4,6 +4,9 @@
 // text (zero bytes left out). The views keep their default maximum length
 // of 10485760 characters, so the hex dump keeps only its newest 10 MiB.
 //
+// BM_OneView/<content>/<OneBlock|4K>: one text view receiving 10 MiB of
+// random bytes, 80-character lines, "OK\r\n" lines, all LF or all CR bytes.
+//
 // Counters: peak_MB is the process's peak resident size (run one benchmark
 // per process for a clean figure: --benchmark_filter=...), view_MB what the
 // views hold once the input is freed.
@@ -126,6 +129,62 @@ void BM_Both4K(benchmark::State& s) { Run(s, kBlock, Both, {AppendHex, AppendTex
 // The same without the repaints: what the views' own bookkeeping costs.
 void BM_Both4KNoPaint(benchmark::State& s) { Run(s, kBlock, Both, {AppendHex, AppendText}, false); }
 
+// One view receiving 10 MiB of one kind of content, as text: the view keeps
+// every byte, so line-feed-dense content makes millions of lines and rows.
+QByteArray Content(const std::string& kind, qsizetype n) {
+  QByteArray b;
+  b.reserve(n);
+  if (kind == "random") {
+    b = RandomLog().left(n);
+  } else if (kind == "lines80") {
+    for (int i = 0; b.size() < n; ++i) {
+      QByteArray line = "line " + QByteArray::number(i) + " ";
+      while (line.size() < 78) line += static_cast<char>('a' + (line.size() * 7 + i) % 26);
+      b += line + "\r\n";
+    }
+  } else if (kind == "ok") {
+    while (b.size() < n) b += "OK\r\n";
+  } else if (kind == "lf") {
+    b.fill('\n', n);
+  } else if (kind == "cr") {
+    b.fill('\r', n);
+  }
+  b.truncate(n);
+  return b;
+}
+
+void OneView(benchmark::State& state, const std::string& kind, qsizetype block) {
+  const QByteArray input = Content(kind, 10 * 1024 * 1024);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const double before = ResidentMB();
+    auto view = std::make_unique<ReceiveView>();
+    view->setFont(ViewFont());
+    view->resize(321, 217);
+    view->show();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    qsizetype appends = 0;
+    for (qsizetype at = 0; at < input.size(); at += block, ++appends) {
+      view->BeginUpdate();
+      view->Append(input.constData() + at, std::min(block, input.size() - at));
+      view->ScrollToBottom();
+      view->EndUpdate();
+      QCoreApplication::processEvents();
+    }
+    state.PauseTiming();
+    state.counters["view_MB"] = ResidentMB() - before;
+    state.counters["index_KB"] = static_cast<double>(view->Store().IndexBytes()) / 1024.0;
+    state.counters["rows"] = static_cast<double>(view->RowCount());
+    state.counters["us_per_append"] =
+        benchmark::Counter(static_cast<double>(appends), benchmark::Counter::kIsIterationInvariantRate |
+                                                             benchmark::Counter::kInvert);
+    view.reset();
+    state.ResumeTiming();
+  }
+  state.counters["peak_MB"] = PeakMB();
+}
+
 }  // namespace
 
 BENCHMARK(BM_HexOneBlock)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -139,6 +198,14 @@ BENCHMARK(BM_Both4KNoPaint)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  for (const char* kind : {"random", "lines80", "ok", "lf", "cr"}) {
+    for (qsizetype block : {qsizetype{10 * 1024 * 1024}, kBlock}) {
+      const std::string name = std::string("BM_OneView/") + kind + (block == kBlock ? "/4K" : "/OneBlock");
+      benchmark::RegisterBenchmark(name.c_str(), [kind, block](benchmark::State& s) { OneView(s, kind, block); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1);
+    }
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

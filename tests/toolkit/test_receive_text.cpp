@@ -80,6 +80,10 @@ class TestReceiveText : public QObject {
   void manySmallAppendsPastTheLimitMatchOneBigAppend();
   void lowerLimitTrimsAtOnce();
   void clearEmpties();
+  void lineBreaks_data();
+  void lineBreaks();
+  void lineIndexMatchesTheText_data();
+  void lineIndexMatchesTheText();
 };
 
 void TestReceiveText::keepsEveryByteExactly() {
@@ -101,7 +105,7 @@ void TestReceiveText::countsLines_data() {
   QTest::newRow("final LF starts no line") << QByteArray("ab\n") << 1;
   QTest::newRow("final CR LF starts no line") << QByteArray("ab\r\n") << 1;
   QTest::newRow("two") << QByteArray("ab\ncd") << 2;
-  QTest::newRow("lone CR is no break") << QByteArray("ab\rcd") << 1;
+  QTest::newRow("lone CR ends a line") << QByteArray("ab\rcd") << 2;
   QTest::newRow("empty lines") << QByteArray("\n\n\n") << 3;
   QTest::newRow("hex of 41 00 0A") << HexDump(QByteArray("\x41\x00\x0A", 3)) << 1;
   QTest::newRow("hex then more") << HexDump(QByteArray("\x0A\x0A\x42", 3)) << 3;
@@ -302,6 +306,120 @@ void TestReceiveText::clearEmpties() {
   QCOMPARE(t.Origin(), 0);
   t.Append("x", 1);
   QCOMPARE(t.Text(), QByteArray("x"));
+}
+
+// Lone CR, lone LF and CR LF each end one line, whether the bytes come at once
+// or a CR and its LF in two appends.
+void TestReceiveText::lineBreaks_data() {
+  QTest::addColumn<int>("columns");
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<ByteList>("rows");
+  QTest::addColumn<QList<qsizetype>>("lineStarts");
+  QTest::newRow("lone CR") << 10 << QByteArray("READY\rOK\rERROR 12\r") << ByteList{"READY", "OK", "ERROR 12", ""}
+                           << QList<qsizetype>{0, 6, 9, 18};
+  QTest::newRow("lone LF") << 10 << QByteArray("ab\ncd") << ByteList{"ab", "cd"} << QList<qsizetype>{0, 3};
+  QTest::newRow("CR LF is one break") << 10 << QByteArray("ab\r\ncd\r\n") << ByteList{"ab", "cd", ""}
+                                      << QList<qsizetype>{0, 4, 8};
+  QTest::newRow("LF CR is two") << 10 << QByteArray("a\n\rb") << ByteList{"a", "", "b"} << QList<qsizetype>{0, 2, 3};
+  QTest::newRow("CR CR LF") << 10 << QByteArray("a\r\r\nb") << ByteList{"a", "", "b"} << QList<qsizetype>{0, 2, 4};
+  QTest::newRow("mixed") << 10 << QByteArray("1\r2\n3\r\n4") << ByteList{"1", "2", "3", "4"} << QList<qsizetype>{0, 2, 4, 7};
+  QTest::newRow("wrapped line then CR") << 4 << QByteArray("abcdefg\rh") << ByteList{"abcd", "efg", "h"}
+                                        << QList<qsizetype>{0, 8};
+}
+
+void TestReceiveText::lineBreaks() {
+  QFETCH(int, columns);
+  QFETCH(QByteArray, text);
+  QFETCH(ByteList, rows);
+  QFETCH(QList<qsizetype>, lineStarts);
+  for (qsizetype piece : {text.size(), qsizetype{1}, qsizetype{2}}) {
+    ReceiveText t = MakeText(columns);
+    for (qsizetype i = 0; i < text.size(); i += piece) t.Append(text.constData() + i, std::min(piece, text.size() - i));
+    QCOMPARE(Rows(t), rows);
+    const bool endsInBreak = text.endsWith('\n') || text.endsWith('\r');
+    QCOMPARE(t.LineCount(), lineStarts.size() - (endsInBreak ? 1 : 0));
+    // Every position belongs to the line that starts last at or before it.
+    for (qsizetype pos = 0; pos <= text.size(); ++pos) {
+      qsizetype expected = 0;
+      for (qsizetype s : lineStarts)
+        if (s <= pos) expected = s;
+      QCOMPARE(t.LineStartAt(pos), expected);
+      const auto next = std::upper_bound(lineStarts.begin(), lineStarts.end(), pos);
+      QCOMPARE(t.NextLineStart(pos), next == lineStarts.end() ? text.size() : *next);
+    }
+  }
+}
+
+// The line and row index over many blocks of rows, with the top trimmed away:
+// every line start and row start as a plain scan of the kept text finds it.
+void TestReceiveText::lineIndexMatchesTheText_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<int>("max");
+  QTest::addColumn<bool>("wideB");  // 'b' three pixels wide: a word moved down may not fit its row either
+  QByteArray breaks = RandomBytes(40000, 21);
+  for (char& c : breaks) c = "\r\nab c"[static_cast<unsigned char>(c) % 6];
+  QByteArray words = RandomBytes(40000, 23);
+  for (char& c : words) c = "\rab cdbb \t"[static_cast<unsigned char>(c) % 10];
+  QTest::newRow("dense breaks") << breaks << 30000 << false;
+  QTest::newRow("dense breaks, trimmed") << breaks << 7001 << false;
+  QTest::newRow("all LF") << QByteArray(30000, '\n') << 9000 << false;
+  QTest::newRow("all CR") << QByteArray(30000, '\r') << 9000 << false;
+  QTest::newRow("CR LF lines") << QByteArray("OK\r\n").repeated(8000) << 9999 << false;
+  QTest::newRow("random bytes") << RandomBytes(60000, 22) << 20000 << false;
+  QTest::newRow("short words, wide letters") << words << 30000 << true;
+  QTest::newRow("short words, wide letters, trimmed") << words << 5003 << true;
+}
+
+void TestReceiveText::lineIndexMatchesTheText() {
+  QFETCH(QByteArray, text);
+  QFETCH(int, max);
+  QFETCH(bool, wideB);
+  ReceiveText t = MakeText(5, max);
+  ReceiveText::Advances advances = OnePixelEach();
+  if (wideB) advances['b'] = 3 * 64;
+  t.SetLayout(advances, 5 * 64);
+  QRandomGenerator rng(5);
+  for (qsizetype i = 0; i < text.size();) {
+    const qsizetype n = std::min<qsizetype>(1 + rng.bounded(700), text.size() - i);
+    t.Append(text.constData() + i, n);
+    i += n;
+  }
+  const QByteArray kept = t.Text();
+  QVERIFY(text.endsWith(kept));
+  QVERIFY(kept.size() <= max);
+  QList<qsizetype> starts{0};
+  for (qsizetype p = 1; p <= kept.size(); ++p) {
+    const char before = kept[p - 1];
+    if (before == '\n' || (before == '\r' && (p == kept.size() || kept[p] != '\n'))) starts.append(p);
+  }
+  const bool endsInBreak = kept.endsWith('\n') || kept.endsWith('\r');
+  QCOMPARE(t.LineCount(), kept.isEmpty() ? 0 : starts.size() - (endsInBreak ? 1 : 0));
+  qsizetype line = 0;
+  for (qsizetype pos = 0; pos <= kept.size(); pos += 1 + pos % 7) {
+    while (line + 1 < starts.size() && starts[line + 1] <= pos) ++line;
+    QCOMPARE(t.LineStartAt(pos), starts[line]);
+    QCOMPARE(t.NextLineStart(pos), line + 1 < starts.size() ? starts[line + 1] : kept.size());
+  }
+  // Rows: as many as were counted while the text came in (the rows of each
+  // block are laid out again when asked for), each one fits, a line start
+  // always starts a row, and RowOf agrees.
+  const QList<qsizetype> rowStarts = RowStarts(t);
+  for (qsizetype r = 1; r < rowStarts.size(); ++r) QVERIFY2(rowStarts[r] > rowStarts[r - 1], qPrintable(QString::number(r)));
+  for (qsizetype s : starts) QVERIFY(rowStarts.contains(s));
+  ReceiveText fresh = MakeText(5);
+  fresh.SetLayout(advances, 5 * 64);
+  fresh.Append(kept.constData(), kept.size());
+  // The lines here are short, so trimming dropped whole lines: the rows are
+  // those of a fresh layout.
+  QCOMPARE(rowStarts, RowStarts(fresh));
+  for (qsizetype r = 0; r < t.RowCount(); ++r) {
+    qsizetype e = t.RowEnd(r);
+    std::int64_t width = 0;
+    while (e > t.RowStart(r) && (t.At(e - 1) == ' ' || t.At(e - 1) == '\t')) --e;  // blanks may hang
+    for (qsizetype i = t.RowStart(r); i < e; ++i) width += advances[t.At(i)];
+    QVERIFY(width <= 5 * 64 || e - t.RowStart(r) == 1);
+    QCOMPARE(t.RowOf(t.RowStart(r)), r);
+  }
 }
 
 QTEST_GUILESS_MAIN(TestReceiveText)

@@ -3,12 +3,16 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
 #include "toolkit/Fonts.h"
 #include "toolkit/Latin1.h"
 #include "toolkit/ReceiveView.h"
+
+using ByteList = QList<QByteArray>;
 
 namespace {
 
@@ -22,13 +26,26 @@ QByteArray Lines(int count, const QByteArray& body = "line") {
 class CountingView : public ReceiveView {
  public:
   int paints = 0;
+  QRegion painted;  // what the paints covered
 
  protected:
   void paintEvent(QPaintEvent* e) override {
     ++paints;
+    painted += e->region();
     ReceiveView::paintEvent(e);
   }
 };
+
+// What the screen shows of the viewport, from the window's backing store.
+QImage OnScreen(QAbstractScrollArea* view) {
+  QWidget* vp = view->viewport();
+  const QPoint at = vp->mapTo(vp->window(), QPoint(0, 0));
+  return vp->screen()->grabWindow(vp->window()->winId(), at.x(), at.y(), vp->width(), vp->height()).toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// The viewport painted whole, as it should look.
+QImage Fresh(QAbstractScrollArea* view) { return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 }  // namespace
 
@@ -42,7 +59,7 @@ class TestReceiveView : public QObject {
   void wrapsAtTheRightEdge();
   void scrollsToBottom();
   void keepsTheTopTextWhenTheTopIsTrimmed();
-  void keysScroll();
+  void keysMoveTheCaret();
   void mouseSelects();
   void selectionFollowsTrimmedText();
   void copiesSelectionToClipboard();
@@ -51,6 +68,10 @@ class TestReceiveView : public QObject {
   void fontChangeLaysOutAgain();
   void offersTextToAssistiveTechnology();
   void clearEmptiesEverything();
+  void lineBreaks_data();
+  void lineBreaks();
+  void paintsOnlyTheNewRows();
+  void caretShowsOnlyWithFocus();
 
  private:
   ReceiveView* view_ = nullptr;
@@ -77,7 +98,7 @@ void TestReceiveView::keepsBytesExactly() {
   view_->Append(all.mid(100));
   QCOMPARE(view_->Text(), all);
   QCOMPARE(view_->Length(), all.size());
-  QCOMPARE(view_->LineCount(), 3);  // 0x0A inside, then the CR LF, then "end\r"
+  QCOMPARE(view_->LineCount(), 4);  // ends at 0x0A, at the lone 0x0D, at the CR LF, and "end\r"
 }
 
 void TestReceiveView::wrapsAtTheRightEdge() {
@@ -128,21 +149,55 @@ void TestReceiveView::keepsTheTopTextWhenTheTopIsTrimmed() {
   QCOMPARE(view_->Text().mid(newTop, 10), topText);
 }
 
-void TestReceiveView::keysScroll() {
-  view_->Append(Lines(500));
+void TestReceiveView::keysMoveTheCaret() {
+  view_->Append(Lines(500));  // "line0\r\n" "line1\r\n" ...: rows of 5 characters and a break
   QScrollBar* v = view_->verticalScrollBar();
   view_->setFocus();
   QTest::keyClick(view_, Qt::Key_End, Qt::ControlModifier);
+  QCOMPARE(view_->CursorPosition(), view_->Length());
   QCOMPARE(v->value(), v->maximum());
   QTest::keyClick(view_, Qt::Key_Home, Qt::ControlModifier);
+  QCOMPARE(view_->CursorPosition(), 0);
   QCOMPARE(v->value(), 0);
+  // Down keeps the column; the view scrolls only once the caret leaves it.
+  QTest::keyClick(view_, Qt::Key_Right);
+  QTest::keyClick(view_, Qt::Key_Right);
   QTest::keyClick(view_, Qt::Key_Down);
-  QCOMPARE(v->value(), 1);
-  QTest::keyClick(view_, Qt::Key_PageDown);
-  QCOMPARE(v->value(), 1 + v->pageStep());
-  QTest::keyClick(view_, Qt::Key_PageUp);
-  QTest::keyClick(view_, Qt::Key_Up);
+  QCOMPARE(view_->CursorPosition(), 7 + 2);
   QCOMPARE(v->value(), 0);
+  QTest::keyClick(view_, Qt::Key_End);
+  QCOMPARE(view_->CursorPosition(), 7 + 5);
+  QTest::keyClick(view_, Qt::Key_Home);
+  QCOMPARE(view_->CursorPosition(), 7);
+  // CR LF is one step.
+  QTest::keyClick(view_, Qt::Key_Left);
+  QCOMPARE(view_->CursorPosition(), 5);
+  QTest::keyClick(view_, Qt::Key_Right);
+  QCOMPARE(view_->CursorPosition(), 7);
+  QVERIFY(!view_->HasSelection());
+  const int rows = view_->VisibleRows();
+  for (int i = 0; i < rows; ++i) QTest::keyClick(view_, Qt::Key_Down);
+  QCOMPARE(view_->Store().RowOf(view_->CursorPosition()), qsizetype{1} + rows);
+  QCOMPARE(v->value(), 2);
+  // PageDown turns a page and the caret keeps its place in sight.
+  QTest::keyClick(view_, Qt::Key_PageDown);
+  QCOMPARE(v->value(), 2 + rows - 1);
+  QCOMPARE(view_->Store().RowOf(view_->CursorPosition()), qsizetype{1} + rows + rows - 1);
+  QTest::keyClick(view_, Qt::Key_PageUp);
+  QCOMPARE(v->value(), 2);
+  QCOMPARE(view_->Store().RowOf(view_->CursorPosition()), qsizetype{1} + rows);
+  // Shift extends from where the caret stood; a plain move drops the selection.
+  const qsizetype from = view_->CursorPosition();
+  QTest::keyClick(view_, Qt::Key_Down, Qt::ShiftModifier);
+  QTest::keyClick(view_, Qt::Key_End, Qt::ShiftModifier);
+  QCOMPARE(view_->SelectionStart(), from);
+  QCOMPARE(view_->SelectedText(), view_->Text().mid(from, view_->CursorPosition() - from));
+  QVERIFY(view_->SelectedText().endsWith("\r\nline" + QByteArray::number(rows + 2)));
+  QTest::keyClick(view_, Qt::Key_Left);
+  QVERIFY(!view_->HasSelection());
+  QCOMPARE(view_->CursorPosition(), from);
+  QTest::keyClick(view_, Qt::Key_Home, Qt::ShiftModifier | Qt::ControlModifier);
+  QCOMPARE(view_->SelectedText(), view_->Text().left(from));
   QTest::keyClick(view_, Qt::Key_A, Qt::ControlModifier);
   QCOMPARE(view_->SelectedText(), view_->Text());
 }
@@ -294,6 +349,133 @@ void TestReceiveView::clearEmptiesEverything() {
   QCOMPARE(view_->verticalScrollBar()->maximum(), 0);
   view_->Append("again");
   QCOMPARE(view_->Text(), QByteArray("again"));
+}
+
+// A lone CR, a lone LF and CR LF each end one line: for the rows, the line
+// count, a copy of a line taken with the keys, and the lines assistive
+// technology reads.
+void TestReceiveView::lineBreaks_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<ByteList>("lines");  // each with its break, as received
+  QTest::newRow("lone CR") << QByteArray("READY\rOK\rERROR 12\r") << ByteList{"READY\r", "OK\r", "ERROR 12\r"};
+  QTest::newRow("lone LF") << QByteArray("one\ntwo\n") << ByteList{"one\n", "two\n"};
+  QTest::newRow("CR LF") << QByteArray("one\r\ntwo\r\nend") << ByteList{"one\r\n", "two\r\n", "end"};
+  QTest::newRow("mixed") << QByteArray("a\rb\nc\r\n\r\rd") << ByteList{"a\r", "b\n", "c\r\n", "\r", "\r", "d"};
+}
+
+void TestReceiveView::lineBreaks() {
+  QFETCH(QByteArray, text);
+  QFETCH(ByteList, lines);
+  // In two appends, so that a CR and its LF may come apart.
+  view_->Append(text.left(text.size() / 2 + 1));
+  view_->Append(text.mid(text.size() / 2 + 1));
+  QCOMPARE(view_->Text(), text);
+  QCOMPARE(view_->LineCount(), lines.size());
+  const bool endsInBreak = text.endsWith('\r') || text.endsWith('\n');
+  QCOMPARE(view_->RowCount(), lines.size() + (endsInBreak ? 1 : 0));
+  QAccessibleTextInterface* acc = QAccessible::queryAccessibleInterface(view_)->textInterface();
+  view_->setFocus();
+  QTest::keyClick(view_, Qt::Key_Home, Qt::ControlModifier);
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QByteArray& line = lines[i];
+    const qsizetype end = start + line.size();
+    QByteArray bare = line;
+    while (bare.endsWith('\n') || bare.endsWith('\r')) bare.chop(1);
+    QCOMPARE(view_->Store().Mid(view_->Store().RowStart(i), view_->Store().RowEnd(i)), bare);
+    // The keys take the line with its break; the copy is the bytes themselves.
+    QTest::keyClick(view_, Qt::Key_Down, Qt::ShiftModifier);
+    if (i + 1 == lines.size() && !endsInBreak) QTest::keyClick(view_, Qt::Key_End, Qt::ShiftModifier);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(view_, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(ToLatin1(QGuiApplication::clipboard()->text()), line);
+    QTest::keyClick(view_, Qt::Key_Right);
+    int s = -1, e = -1;
+    for (qsizetype at : {start, end - 1}) {
+      QCOMPARE(acc->textAtOffset(static_cast<int>(at), QAccessible::LineBoundary, &s, &e), FromLatin1(line));
+      QCOMPARE(s, static_cast<int>(start));
+      QCOMPARE(e, static_cast<int>(end));
+    }
+    if (i + 1 < lines.size()) {
+      QCOMPARE(acc->textAfterOffset(static_cast<int>(start), QAccessible::LineBoundary, &s, &e), FromLatin1(lines[i + 1]));
+      QCOMPARE(acc->textBeforeOffset(static_cast<int>(end), QAccessible::ParagraphBoundary, &s, &e), FromLatin1(line));
+      QCOMPARE(s, static_cast<int>(start));
+    }
+    start = end;
+  }
+  int s = -1, e = -1;
+  QCOMPARE(acc->textBeforeOffset(0, QAccessible::LineBoundary, &s, &e), QString());
+  QCOMPARE(s, -1);
+  if (!endsInBreak) {
+    QCOMPARE(acc->textAfterOffset(static_cast<int>(text.size()) - 1, QAccessible::LineBoundary, &s, &e), QString());
+    QCOMPARE(s, -1);
+  }
+}
+
+// At the bottom, a block moves the rows shown up by blitting and only the
+// new rows are painted; what the screen shows is what a full paint gives.
+void TestReceiveView::paintsOnlyTheNewRows() {
+  CountingView view;
+  view.setFont(ViewFont());
+  view.resize(321, 185);
+  view.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  view.Append(Lines(100));
+  view.ScrollToBottom();
+  QTest::qWait(40);
+  const int rowHeight = view.RowHeight();
+  for (int block = 0; block < 12; ++block) {
+    view.painted = QRegion();
+    view.BeginUpdate();
+    view.Append(Lines(1 + block % 3, "new line " + QByteArray::number(block) + " "));
+    view.ScrollToBottom();
+    view.EndUpdate();
+    QTRY_VERIFY(!view.painted.isEmpty());
+    QTest::qWait(20);
+    // The rows that came in, and the one before them that may have grown.
+    QVERIFY2(view.painted.boundingRect().height() <= (2 + block % 3 + 1) * rowHeight,
+             qPrintable(QStringLiteral("block %1: painted %2 px of %3").arg(block).arg(view.painted.boundingRect().height())
+                            .arg(view.viewport()->height())));
+    QCOMPARE(OnScreen(&view), Fresh(&view));
+  }
+  // A long line that wraps into the last row, trimmed top, selection: still right.
+  view.SetMaxLength(3000);
+  for (int block = 0; block < 8; ++block) {
+    view.BeginUpdate();
+    view.Append(QByteArray(37 + block * 11, 'a' + block) + (block % 2 ? "\r" : " "));
+    view.ScrollToBottom();
+    view.EndUpdate();
+    QTest::qWait(25);
+    QCOMPARE(OnScreen(&view), Fresh(&view));
+  }
+  view.SetSelection(view.Length() - 30, view.Length() - 3);
+  QTest::qWait(25);
+  QCOMPARE(OnScreen(&view), Fresh(&view));
+}
+
+void TestReceiveView::caretShowsOnlyWithFocus() {
+  view_->Append("abc\rdef\r\nghi");
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(view_);
+  view_->setFocus();
+  QTRY_VERIFY(view_->hasFocus());
+  QTest::keyClick(view_, Qt::Key_Down);  // the caret to the start of "def", drawn at once
+  const QRect caret = view_->CaretRect();
+  QCOMPARE(caret.topLeft(), view_->CharacterRect(4).topLeft());
+  QImage withFocus = Fresh(view_);
+  auto dark = [&](const QImage& image) {
+    int n = 0;
+    for (int y = caret.top(); y <= caret.bottom(); ++y)
+      if (qGray(image.pixel(caret.left(), y)) < 128) ++n;
+    return n;
+  };
+  QVERIFY(dark(withFocus) >= caret.height() - 1);
+  other.activateWindow();
+  QApplication::setActiveWindow(&other);
+  other.setFocus();
+  QTRY_VERIFY(!view_->hasFocus());
+  QCOMPARE(dark(Fresh(view_)), 0);
 }
 
 QTEST_MAIN(TestReceiveView)
