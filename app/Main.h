@@ -159,6 +159,7 @@ class TFormMain : public QMainWindow, public Ui::TFormMain {
   // messages run between them. False when "Clear" ran in between, which
   // leaves the rest of the display step to show nothing.
   bool AppendToView(ReceiveView& view, const char* bytes, qsizetype n, bool linesEndAtLfOnly);
+  bool AppendInSlices(ReceiveView& view, const char* bytes, qsizetype n, bool replacesOldText);
 
   QString lastSaveName_;          // the save dialog offers the name chosen last
 

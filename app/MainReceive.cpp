@@ -6,6 +6,7 @@
 
 #include "Main.h"
 #include "app/core/ReceiveFormat.h"
+#include "app/core/ViewTrim.h"
 #include "toolkit/ProcessMessages.h"
 
 TFormMain::TickScope::TickScope(TFormMain& window) : window_(window) { window_.tickRunning_ = true; }
@@ -133,15 +134,23 @@ void TFormMain::ShowReceived(std::uint32_t count, const std::uint8_t* bytes) {
     // Each line feed counts once its byte is done, before the messages of the
     // next byte run: a "Clear" among them keeps only the lines that follow.
     std::uint32_t next = 0;
-    FormatReceivedHex(bytes, count, hex, lineFeeds, [&] {
-      if (next > 0 && bytes[next - 1] == 0x0A) ReceivedLines = AddToCounter(ReceivedLines, 1);
-      ++next;
-      ProcessMessages();
-    });
+    // The head of a dump that the view would drop at once, with all it
+    // holds, is never made: for a whole log of line feeds it is most of 79 MB.
+    const std::int64_t dropped = DroppedFromHexDump(bytes, count, RichEditRNum->MaxLength());
+    FormatReceivedHex(
+        bytes, count, hex, lineFeeds,
+        [&] {
+          if (next > 0 && bytes[next - 1] == 0x0A) ReceivedLines = AddToCounter(ReceivedLines, 1);
+          ++next;
+          ProcessMessages();
+        },
+        static_cast<std::size_t>(dropped));
     if (count > 0 && bytes[count - 1] == 0x0A) ReceivedLines = AddToCounter(ReceivedLines, 1);
     RichEditRNum->BeginUpdate();
+    const auto length = static_cast<qsizetype>(hex.size());
     // The dump's only line breaks are its CR LF after each line feed.
-    shown = AppendToView(*RichEditRNum, hex.data(), static_cast<qsizetype>(hex.size()), /*linesEndAtLfOnly=*/true);
+    shown = dropped > 0 ? AppendInSlices(*RichEditRNum, hex.data(), length, /*replacesOldText=*/true)
+                        : AppendToView(*RichEditRNum, hex.data(), length, /*linesEndAtLfOnly=*/true);
     RichEditRNum->ScrollToBottom();
     RichEditRNum->EndUpdate();
   }

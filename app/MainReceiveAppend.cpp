@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Main.h"
+#include "app/core/ViewTrim.h"
 #include "toolkit/ProcessMessages.h"
 
 namespace {
@@ -27,32 +28,6 @@ qsizetype SliceEnd(const char* bytes, qsizetype from, qsizetype n) {
   return limit;
 }
 
-// How many leading bytes of the block one append of the whole block would
-// drop, together with all of the old text; 0 when that is not certain. (The
-// cut lies in the block only when the block alone passes the maximum, and
-// then the old text goes whatever its length.) The
-// view drops whole lines from the top, or the oldest characters of a line
-// that alone passes the maximum. A position just after an LF starts a line
-// whatever else ends lines in the view; with `linesEndAtLfOnly` nothing else
-// does, so a longer line is known to be cut exactly at the limit.
-qsizetype DroppedFromBlock(const char* bytes, qsizetype n, qsizetype max, bool linesEndAtLfOnly) {
-  const qsizetype cut = n - max;  // the fewest bytes of the block to drop
-  if (cut <= 0) return 0;
-  qsizetype lineStart = -1;  // of the line that holds the cut, when it starts in the block
-  for (qsizetype i = cut; i > 0; --i) {
-    if (bytes[i - 1] == '\n') {
-      lineStart = i;
-      break;
-    }
-  }
-  if (!linesEndAtLfOnly || lineStart == cut) return std::max<qsizetype>(lineStart, 0);
-  const void* lf = std::memchr(bytes + cut, '\n', static_cast<std::size_t>(n - cut));
-  const qsizetype next = lf ? static_cast<const char*>(lf) - bytes + 1 : n;
-  // A line that starts before the block is longer still than its part here.
-  if (next - std::max<qsizetype>(lineStart, 0) > max) return cut;
-  return std::max<qsizetype>(lineStart, 0);
-}
-
 }  // namespace
 
 bool TFormMain::AppendToView(ReceiveView& view, const char* bytes, qsizetype n, bool linesEndAtLfOnly) {
@@ -61,11 +36,15 @@ bool TFormMain::AppendToView(ReceiveView& view, const char* bytes, qsizetype n, 
     return true;
   }
   const qsizetype skip = DroppedFromBlock(bytes, n, view.MaxLength(), linesEndAtLfOnly);
-  if (skip > 0) view.Clear();  // the old text would go whole
+  return AppendInSlices(view, bytes + skip, n - skip, /*replacesOldText=*/skip > 0);
+}
+
+bool TFormMain::AppendInSlices(ReceiveView& view, const char* bytes, qsizetype n, bool replacesOldText) {
+  if (replacesOldText) view.Clear();  // one append of the whole block would drop it all
   // The display step runs inside a tick, or inside the start-up load that
   // holds the tick's guard: no other block reaches the view meanwhile.
   qsizetype expected = view.Length();
-  for (qsizetype done = skip; done < n;) {
+  for (qsizetype done = 0; done < n;) {
     if (view.Length() != expected) return false;  // "Clear" ran meanwhile: it comes after this block
     const qsizetype end = SliceEnd(bytes, done, n);
     view.Append(bytes + done, end - done);

@@ -23,19 +23,39 @@ inline constexpr std::array<std::array<char, 2>, 256> HexPairs = [] {
 
 }  // namespace receive_format
 
-// Replaces `hex` with the hex view's text for `count` bytes and sets
+// Replaces `hex` with the hex view's text for `count` bytes, less its first
+// `skip` characters (the head that the view would drop at once), and sets
 // `lineFeeds` to the number of 0x0A bytes among them. `before` is called once
-// before each byte (count times, never after the last): the window lets its
-// queued messages run there, so `bytes` must stay valid throughout.
+// before each byte (count times, never after the last, skipped bytes
+// included): the window lets its queued messages run there, so `bytes` must
+// stay valid throughout.
 template <class BeforeEachByte>
 void FormatReceivedHex(const std::uint8_t* bytes, std::size_t count, std::string& hex, std::int64_t& lineFeeds,
-                       BeforeEachByte&& before) {
+                       BeforeEachByte&& before, std::size_t skip = 0) {
   // Sized exactly (three characters a byte, two more a line feed): a whole
   // log is 15 MiB, and its dump should not hold room it never fills.
   const auto feeds = static_cast<std::int64_t>(std::count(bytes, bytes + count, std::uint8_t{0x0A}));
-  hex.assign(3 * count + 2 * static_cast<std::size_t>(feeds), '\0');
+  const std::size_t length = 3 * count + 2 * static_cast<std::size_t>(feeds);
+  skip = std::min(skip, length);
+  hex.assign(length - skip, '\0');
   char* h = hex.data();
-  for (std::size_t i = 0; i < count; ++i) {
+  std::size_t i = 0;
+  // The skipped head: only the hook runs, and the position moves on.
+  for (std::size_t pos = 0; i < count; ++i) {
+    const std::size_t group = bytes[i] == 0x0A ? 5 : 3;
+    if (pos + group > skip) {
+      // The byte whose characters straddle the cut gives only those after it.
+      before();
+      const auto& pair = receive_format::HexPairs[bytes[i]];
+      const char chars[5] = {pair[0], pair[1], ' ', '\r', '\n'};
+      for (std::size_t c = skip - pos; c < group; ++c) *h++ = chars[c];
+      ++i;
+      break;
+    }
+    before();
+    pos += group;
+  }
+  for (; i < count; ++i) {
     before();
     const std::uint8_t b = bytes[i];
     const auto& pair = receive_format::HexPairs[b];
