@@ -65,13 +65,10 @@ inline QList<QColor> ModemLamps(const TFormMain& w) {
 inline const QColor Lime{0, 255, 0};
 inline const QColor Red{255, 0, 0};
 
-// Makes the receive log a sparse file of `size` zero bytes.
-inline bool MakeSparseLog(const QString& path, qint64 size) {
-  const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const bool ok = ::ftruncate(fd, size) == 0;
-  ::close(fd);
-  return ok;
+// Makes the receive log a file of `size` bytes (zeros added at its end, in a
+// sparse file) while the window holds it open.
+inline bool GrowLog(const QString& path, qint64 size) {
+  return ::truncate(path.toLocal8Bit().constData(), size) == 0;
 }
 
 inline qint64 FileSize(const QString& path) { return QFileInfo(path).size(); }

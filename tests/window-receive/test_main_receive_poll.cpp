@@ -218,8 +218,10 @@ void TestMainReceivePoll::serialAtTheLogLimit() {
   PtyPeer peer(fixture.folder.path(), "COM1");
   const QString log = fixture.folder.file("Receive.tmp");
   const qint64 start = ReceiveLogLimit - 64;
-  QVERIFY(MakeSparseLog(log, start));
   TFormMain& w = fixture.Start();
+  // Grown after the start-up load, which need not show 15 MiB of zeros:
+  // every write of the window goes to the log\'s end all the same.
+  QVERIFY(GrowLog(log, start));
   QVERIFY(w.ComOpen);
   w.Timer1->stop();
   w.CheckBoxRs232Enable->setChecked(rs232Ticked);
@@ -289,8 +291,10 @@ void TestMainReceivePoll::serialPastALineDisciplineClosesThePortAtTheLogLimit() 
   PtyPeer peer(fixture.folder.path(), "COM1");
   const QString log = fixture.folder.file("Receive.tmp");
   const qint64 start = ReceiveLogLimit - kLineDisciplineBytes - 2;
-  QVERIFY(MakeSparseLog(log, start));
   TFormMain& w = fixture.Start();
+  // Grown after the start-up load, which need not show 15 MiB of zeros:
+  // every write of the window goes to the log\'s end all the same.
+  QVERIFY(GrowLog(log, start));
   QVERIFY(w.ComOpen);
   w.Timer1->stop();
   const QByteArray stream = test_bytes::Pattern(9000);
@@ -312,8 +316,10 @@ void TestMainReceivePoll::tcpIsLoggedPastTheLimit() {
   MainWindowFixture fixture;
   PtyPeer peer(fixture.folder.path(), "COM1");
   const QString log = fixture.folder.file("Receive.tmp");
-  QVERIFY(MakeSparseLog(log, ReceiveLogLimit - 64));
   TFormMain& w = fixture.Start();
+  // Grown after the start-up load, which need not show 15 MiB of zeros:
+  // every write of the window goes to the log\'s end all the same.
+  QVERIFY(GrowLog(log, ReceiveLogLimit - 64));
   w.Timer1->stop();
   AddTcpReply(w, QByteArray(100, 't'));
   w.Timer1Timer(w.Timer1);

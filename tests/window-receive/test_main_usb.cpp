@@ -226,8 +226,10 @@ void TestMainUsb::usbStepAtTheLogLimit() {
   MainWindowFixture fixture;
   const QString log = fixture.folder.file("Receive.tmp");
   const qint64 start = ReceiveLogLimit - 64;
-  QVERIFY(MakeSparseLog(log, start));
   TFormMain& w = fixture.Start();
+  // Grown after the start-up load, which need not show 15 MiB of zeros:
+  // every write of the window goes to the log\'s end all the same.
+  QVERIFY(GrowLog(log, start));
   w.Timer1->stop();
   QVERIFY(w.OpenUsbPort());
   w.CheckBoxUsbEnable->setChecked(usbTicked);
