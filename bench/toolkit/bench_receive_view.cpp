@@ -21,6 +21,7 @@
 
 #include "toolkit/Fonts.h"
 #include "toolkit/ReceiveView.h"
+#include "support/LogContents.h"
 
 namespace {
 
@@ -131,30 +132,8 @@ void BM_Both4KNoPaint(benchmark::State& s) { Run(s, kBlock, Both, {AppendHex, Ap
 
 // One view receiving 10 MiB of one kind of content, as text: the view keeps
 // every byte, so line-feed-dense content makes millions of lines and rows.
-QByteArray Content(const std::string& kind, qsizetype n) {
-  QByteArray b;
-  b.reserve(n);
-  if (kind == "random") {
-    b = RandomLog().left(n);
-  } else if (kind == "lines80") {
-    for (int i = 0; b.size() < n; ++i) {
-      QByteArray line = "line " + QByteArray::number(i) + " ";
-      while (line.size() < 78) line += static_cast<char>('a' + (line.size() * 7 + i) % 26);
-      b += line + "\r\n";
-    }
-  } else if (kind == "ok") {
-    while (b.size() < n) b += "OK\r\n";
-  } else if (kind == "lf") {
-    b.fill('\n', n);
-  } else if (kind == "cr") {
-    b.fill('\r', n);
-  }
-  b.truncate(n);
-  return b;
-}
-
 void OneView(benchmark::State& state, const std::string& kind, qsizetype block) {
-  const QByteArray input = Content(kind, 10 * 1024 * 1024);
+  const QByteArray input = LogContent(kind, 10 * 1024 * 1024);
   for (auto _ : state) {
     state.PauseTiming();
     const double before = ResidentMB();
@@ -198,7 +177,7 @@ BENCHMARK(BM_Both4KNoPaint)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  for (const char* kind : {"random", "lines80", "ok", "lf", "cr"}) {
+  for (const char* kind : LogContentKinds) {
     for (qsizetype block : {qsizetype{10 * 1024 * 1024}, kBlock}) {
       const std::string name = std::string("BM_OneView/") + kind + (block == kBlock ? "/4K" : "/OneBlock");
       benchmark::RegisterBenchmark(name.c_str(), [kind, block](benchmark::State& s) { OneView(s, kind, block); })

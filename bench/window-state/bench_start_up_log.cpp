@@ -23,70 +23,19 @@
 
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 #include "Main.h"
+#include "support/LogContents.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 #include "window-state/ReceiveViewsText.h"
 
 namespace {
 
-QByteArray RandomBytes(qsizetype size) {
-  QByteArray out(size, '\0');
-  std::mt19937 random(12345);
-  for (qsizetype i = 0; i < size; ++i) out[i] = char(random() & 0xFF);
-  return out;
-}
-
-// Lines of 80 characters, the last two CR LF.
-QByteArray Lines80(qsizetype size) {
-  QByteArray out;
-  out.reserve(size + 80);
-  std::mt19937 random(8080);
-  while (out.size() < size) {
-    for (int i = 0; i < 78; ++i) out += char('!' + random() % 94);
-    out += "\r\n";
-  }
-  out.truncate(size);
-  return out;
-}
-
-QByteArray Repeated(const QByteArray& unit, qsizetype size) {
-  QByteArray out;
-  out.reserve(size + unit.size());
-  while (out.size() < size) out += unit;
-  out.truncate(size);
-  return out;
-}
-
-// Printer-like replies: lines of 20 to 100 characters, CR LF.
-QByteArray TextLines(qsizetype size) {
-  QByteArray out;
-  out.reserve(size);
-  std::mt19937 random(54321);
-  while (out.size() < size) {
-    const int length = 20 + int(random() % 81);
-    for (int i = 0; i < length; ++i) out += char('!' + random() % 94);
-    out += "\r\n";
-  }
-  out.truncate(size);
-  return out;
-}
-
 long PeakMemoryKib() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
-}
-
-QByteArray Content(const char* kind, qsizetype size) {
-  if (std::strcmp(kind, "lines") == 0) return TextLines(size);
-  if (std::strcmp(kind, "lines80") == 0) return Lines80(size);
-  if (std::strcmp(kind, "ok") == 0) return Repeated("OK\r\n", size);
-  if (std::strcmp(kind, "lf") == 0) return QByteArray(size, '\n');
-  if (std::strcmp(kind, "cr") == 0) return QByteArray(size, '\r');
-  return RandomBytes(size);
 }
 
 int RunOne(const char* kind, qsizetype size, int argc, char** argv) {
@@ -95,7 +44,7 @@ int RunOne(const char* kind, qsizetype size, int argc, char** argv) {
   TempFolder folder;
   QDir::setCurrent(folder.qpath());
   QFile::link("/nonexistent/serial-port", folder.file("COM1"));  // never a real port
-  const QByteArray log = Content(kind, size);
+  const QByteArray log = LogContent(kind, size);
   folder.write("Receive.tmp", log);
   ScriptedDialogs dialogs;  // answers "Open COM port Error" without a box
   const long memoryBefore = PeakMemoryKib();
@@ -178,7 +127,7 @@ int main(int argc, char** argv) {
   const qsizetype size = argc > 2 ? std::atoll(argv[2]) : qsizetype(ReceiveLogLimit);
   if (std::strcmp(which, "all") != 0) return RunOne(which, size, argc, argv);
   int status = 0;
-  for (const char* kind : {"random", "lines80", "ok", "lf", "cr"}) {
+  for (const char* kind : LogContentKinds) {
     const pid_t child = fork();
     if (child == 0) _exit(RunOne(kind, size, argc, argv));
     int childStatus = 0;

@@ -7,11 +7,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include <random>
 
 #include "ReceiveViewsText.h"
 #include "support/MainWindowFixture.h"
 #include "toolkit/ReceiveView.h"
+#include "support/LogContents.h"
 
 namespace {
 
@@ -19,28 +19,6 @@ namespace {
 // and its dump is trimmed from the top, as a full log is in the program.
 constexpr qsizetype kViewMax = 800 * 1024;
 constexpr qsizetype kLogSize = 700 * 1024;
-
-QByteArray Content(const QString& kind, qsizetype size, unsigned seed) {
-  QByteArray out;
-  out.reserve(size + 100);
-  std::mt19937 random(seed);
-  if (kind == "random bytes") {
-    while (out.size() < size) out += char(random() & 0xFF);
-  } else if (kind == "80-character lines") {
-    while (out.size() < size) {
-      for (int i = 0; i < 78; ++i) out += char('!' + random() % 94);
-      out += "\r\n";
-    }
-  } else if (kind == "OK lines") {
-    while (out.size() < size) out += "OK\r\n";
-  } else if (kind == "all LF") {
-    out.fill('\n', size);
-  } else if (kind == "all CR") {
-    out.fill('\r', size);
-  }
-  out.truncate(size);
-  return out;
-}
 
 // What one append of each block in turn leaves in a view of that maximum.
 QByteArray OneAppendEach(const QList<QByteArray>& blocks, qsizetype max) {
@@ -69,14 +47,13 @@ class TestReceiveLogShownInSlices : public QObject {
 
 void TestReceiveLogShownInSlices::viewsEndAsOneAppendLeavesThem_data() {
   QTest::addColumn<QString>("kind");
-  for (const char* kind : {"random bytes", "80-character lines", "OK lines", "all LF", "all CR"})
-    QTest::newRow(kind) << QString(kind);
+  for (const char* kind : LogContentKinds) QTest::newRow(kind) << QString(kind);
 }
 
 void TestReceiveLogShownInSlices::viewsEndAsOneAppendLeavesThem() {
   QFETCH(QString, kind);
   MainWindowFixture fixture;
-  const QByteArray log = Content(kind, kLogSize, 1);
+  const QByteArray log = LogContent(kind.toStdString(), kLogSize, 1);
   fixture.folder.write("Receive.tmp", log);
   TFormMain& window = StartWithSmallViews(fixture);
   QVERIFY(QTest::qWaitFor([&] { return window.EditRLine->Text() == QByteArray::number(log.count('\n')); }, 20000));
@@ -84,7 +61,7 @@ void TestReceiveLogShownInSlices::viewsEndAsOneAppendLeavesThem() {
   QCOMPARE(window.RichEditRText->Text(), OneAppendEach({ExpectedTextView(log)}, kViewMax));
 
   // A further large block behind what the views hold.
-  const QByteArray more = Content(kind, kLogSize / 2, 2);
+  const QByteArray more = LogContent(kind.toStdString(), kLogSize / 2, 2);
   window.ShowReceived(static_cast<std::uint32_t>(more.size()), reinterpret_cast<const std::uint8_t*>(more.constData()));
   QCOMPARE(window.RichEditRNum->Text(), OneAppendEach({ExpectedHexView(log), ExpectedHexView(more)}, kViewMax));
   QCOMPARE(window.RichEditRText->Text(), OneAppendEach({ExpectedTextView(log), ExpectedTextView(more)}, kViewMax));
@@ -93,7 +70,7 @@ void TestReceiveLogShownInSlices::viewsEndAsOneAppendLeavesThem() {
 
 void TestReceiveLogShownInSlices::clearBetweenSlicesComesAfterTheDisplayStep() {
   MainWindowFixture fixture;
-  const QByteArray log = Content("80-character lines", kLogSize, 3);
+  const QByteArray log = LogContent("lines80", kLogSize, 3);
   fixture.folder.write("Receive.tmp", log);
   TFormMain& window = fixture.Construct();
   window.RichEditRNum->SetMaxLength(kViewMax);
