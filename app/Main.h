@@ -149,6 +149,7 @@ class TFormMain : public QMainWindow, public Ui::TFormMain {
   // Marks the port closed and closes it, as the poll does when it can take
   // no more (the log limit, a port whose far side has gone).
   void ClosePortFromPoll();
+  void ShowReceiveCounters();
   // Closes the serial port and clears ComHandle: no path can reach a freed port.
   void CloseComHandle();
   void RunSerialSetupCommand(bool showClosedAtOnce);

@@ -44,8 +44,18 @@ void TFormMain::LogAndShow(const std::uint8_t* bytes, std::uint32_t count) {
   if (ReceiveLogHandle.IsOpen()) ReceiveLogHandle.Write(bytes, count);
   ReceivedBytes = AddToCounter(ReceivedBytes, count);
   if (CheckBoxMore->isChecked() || ReceivedBytes <= ReceiveShowLimit) ShowReceived(count, bytes);
-  EditRLength->SetText(QByteArray::number(ReceivedBytes));
-  EditRLine->SetText(QByteArray::number(ReceivedLines));
+  ShowReceiveCounters();
+}
+
+void TFormMain::ShowReceiveCounters() {
+  // Both counters are written after every block, by the display step and the
+  // poll: an edit is set, and repainted, only when its number has changed.
+  auto show = [](LineEdit& edit, std::int32_t value) {
+    const QByteArray text = QByteArray::number(value);
+    if (edit.Text() != text) edit.SetText(text);
+  };
+  show(*EditRLength, ReceivedBytes);
+  show(*EditRLine, ReceivedLines);
 }
 
 void TFormMain::ReceiveTcpStep() {
@@ -153,6 +163,5 @@ void TFormMain::ShowReceived(std::uint32_t count, const std::uint8_t* bytes) {
     RichEditRText->ScrollToBottom();
     RichEditRText->EndUpdate();
   }
-  EditRLength->SetText(QByteArray::number(ReceivedBytes));
-  EditRLine->SetText(QByteArray::number(ReceivedLines));
+  ShowReceiveCounters();
 }
