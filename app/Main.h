@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "os/File.h"
@@ -149,6 +150,7 @@ class TFormMain : public QMainWindow, public Ui::TFormMain {
   // Marks the port closed and closes it, as the poll does when it can take
   // no more (the log limit, a port whose far side has gone).
   void ClosePortFromPoll();
+  void ShowReceiveCounters();
   // Closes the serial port and clears ComHandle: no path can reach a freed port.
   void CloseComHandle();
   void RunSerialSetupCommand(bool showClosedAtOnce);
@@ -177,6 +179,9 @@ class TFormMain : public QMainWindow, public Ui::TFormMain {
   };
 
   bool tickRunning_ = false;     // one tick at a time
+  // The serial step's block, made at its first use and kept: ticks do not
+  // nest, so one block serves every tick.
+  std::unique_ptr<std::uint8_t[]> serialBlock_;
   bool closed_ = false;          // the close handler has run
   bool activatedOnce_ = false;   // the first activation has loaded the saved state
 };

@@ -12,8 +12,11 @@ QByteArray LineEdit::Text() const { return ToLatin1(text()); }
 
 void LineEdit::SetText(const QByteArray& text) {
   const QString t = FromLatin1(text);
-  // Make room first: QLineEdit cuts a text longer than its limit.
-  QLineEdit::setMaxLength(std::max(limit_, static_cast<int>(t.size())));
+  // Make room first: QLineEdit cuts a text longer than its limit. A new limit
+  // makes QLineEdit set its text again, so the limit changes only when the
+  // text would not fit; applyLimit lowers it afterwards.
+  const int room = std::max(limit_, static_cast<int>(t.size()));
+  if (QLineEdit::maxLength() < room) QLineEdit::setMaxLength(room);
   setText(t);
   applyLimit();
 }

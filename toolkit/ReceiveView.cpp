@@ -16,6 +16,7 @@
 
 #include "toolkit/Latin1.h"
 #include "toolkit/ReceiveViewAccessible.h"
+#include "toolkit/SteadyScrollBar.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ ReceiveView::ReceiveView(QWidget* parent) : QAbstractScrollArea(parent) {
   connect(&frameTimer_, &QTimer::timeout, this, &ReceiveView::frame);
   barsTimer_.setSingleShot(true);
   connect(&barsTimer_, &QTimer::timeout, this, &ReceiveView::frame);
+  setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical));
+  setHorizontalScrollBar(new SteadyScrollBar(Qt::Horizontal));
   verticalScrollBar()->installEventFilter(this);
   horizontalScrollBar()->installEventFilter(this);
   setFocusPolicy(Qt::StrongFocus);
