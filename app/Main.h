@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "os/File.h"
@@ -179,9 +178,6 @@ class TFormMain : public QMainWindow, public Ui::TFormMain {
   };
 
   bool tickRunning_ = false;     // one tick at a time
-  // The serial step's block, made at its first use and kept: ticks do not
-  // nest, so one block serves every tick.
-  std::unique_ptr<std::uint8_t[]> serialBlock_;
   bool closed_ = false;          // the close handler has run
   bool activatedOnce_ = false;   // the first activation has loaded the saved state
 };

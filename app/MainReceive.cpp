@@ -2,7 +2,6 @@
 // serial port's input are logged, counted and shown, in that order.
 #include <algorithm>
 #include <limits>
-#include <memory>
 #include <vector>
 
 #include "Main.h"
@@ -101,6 +100,7 @@ void TFormMain::ReceiveSerialStep() {
   // step reads what waits until nothing is left or the queue's worth has
   // been taken. The log-limit test comes before each read, over the bytes
   // about to be taken: a read cannot be put back.
+  std::vector<std::uint8_t> block;
   std::uint32_t taken = 0;
   bool atLimit = false;
   while (taken < SerialInputQueueSize) {
@@ -112,16 +112,16 @@ void TFormMain::ReceiveSerialStep() {
       atLimit = true;  // the bytes still waiting are lost with the closed port
       break;
     }
-    if (!serialBlock_) serialBlock_ = std::make_unique_for_overwrite<std::uint8_t[]>(SerialInputQueueSize + 1);
+    if (block.empty()) block.resize(SerialInputQueueSize + 1);
     // Only the bytes the read delivered count; a failed read delivers none.
-    const std::int32_t got = ReadSerial(ComHandle, serialBlock_.get() + taken, static_cast<std::int32_t>(waiting));
+    const std::int32_t got = ReadSerial(ComHandle, block.data() + taken, static_cast<std::int32_t>(waiting));
     if (got <= 0) break;
     taken += static_cast<std::uint32_t>(got);
   }
   // Closed before the display step lets handlers run, which may reopen the
   // port or close it themselves.
   if (atLimit || SerialPortHungUp(ComHandle)) ClosePortFromPoll();
-  if (taken > 0 && CheckBoxRs232Enable->isChecked()) LogAndShow(serialBlock_.get(), taken);
+  if (taken > 0 && CheckBoxRs232Enable->isChecked()) LogAndShow(block.data(), taken);
 }
 
 void TFormMain::ClosePortFromPoll() {
