@@ -35,6 +35,9 @@ class TickClock : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Timer || inside_) return false;
     inside_ = true;
+    // From one tick's start to the next: how long input can wait for the poll.
+    if (since_.isValid()) longestGapNs = std::max(longestGapNs, since_.nsecsElapsed());
+    since_.start();
     QElapsedTimer clock;
     clock.start();
     QCoreApplication::sendEvent(watched, event);
@@ -48,9 +51,11 @@ class TickClock : public QObject {
   qint64 ticks = 0;
   qint64 totalNs = 0;
   qint64 longestNs = 0;
+  qint64 longestGapNs = 0;
 
  private:
   bool inside_ = false;
+  QElapsedTimer since_;
 };
 
 // The device: writes a seeded random stream to the pty's master at a rate.
@@ -176,9 +181,10 @@ int main(int argc, char** argv) {
               streamer.seconds, static_cast<double>(sent.size()) / streamer.seconds, streamer.stalls.load());
   std::printf("logged %lld bytes, in order: %s; bytes lost: %zu\n", static_cast<long long>(log.size()),
               exact ? "yes" : "NO", sent.size() - same);
-  std::printf("ticks: %lld, mean %.2f ms, longest %.2f ms\n", static_cast<long long>(ticks.ticks),
+  std::printf("ticks: %lld, mean %.2f ms, longest %.2f ms, longest from one tick's start to the next %.2f ms\n",
+              static_cast<long long>(ticks.ticks),
               ticks.ticks ? static_cast<double>(ticks.totalNs) / static_cast<double>(ticks.ticks) * 1e-6 : 0.0,
-              static_cast<double>(ticks.longestNs) * 1e-6);
+              static_cast<double>(ticks.longestNs) * 1e-6, static_cast<double>(ticks.longestGapNs) * 1e-6);
   std::printf("window thread CPU: %.2f s of %.2f s wall (%.1f %%)\n", streamCpu, streamWall,
               100.0 * streamCpu / streamWall);
   std::printf("ProcessMessages with an empty queue: %.1f ns a call\n", nsPerCall);
